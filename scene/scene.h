@@ -1,0 +1,30 @@
+#pragma once
+// The scene program's own functions: the frame, its keys, the cube ring and the axes.
+#include <cstdint>
+
+// GLUT display callback: draws one frame.
+void sceneDisplay();
+
+// GLUT keyboard callback: offers the key to the viewer toolkit, then to the scene's keys.
+void sceneKeyboard(unsigned char key, int x, int y);
+
+// The scene's own keys (space, '+', '-'): returns 1 when the key was one of them.
+int sceneKey(unsigned char key);
+
+// Number of cubes in the ring, and whether the grid is shown (0 or 1).
+int32_t sceneCubeCount();
+int sceneGridShown();
+
+// Lights and render state, once after the window exists; also sets the first view's angles.
+void sceneSetupRendering();
+
+// Angle of cube i of a ring of n, in degrees about z.
+float sceneRingAngle(int32_t i, int32_t n);
+
+// The ring of n cubes, as red wireframes and as lit half-transparent solids.
+void sceneDrawCubes(int32_t n);
+void sceneDrawWireRing(int32_t n);
+void sceneDrawSolidRing(int32_t n);
+
+// The three labelled unit axes, and the grid in the z = 0 plane when it is shown.
+void sceneDrawAxes();

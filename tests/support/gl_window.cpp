@@ -1,0 +1,96 @@
+#include "gl_window.h"
+
+#include "fake_glut_input.h"
+#include "scene.h"
+#include "scene_state.h"
+#include "view_internal.h"
+#include "xdriver.h"
+
+#include <GL/freeglut.h>  // glutMainLoopEvent
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+bool shown = false;
+Frame lastFrame;  // the back buffer as the last swap found it
+
+void markShown() { shown = true; }
+
+// Reads the back buffer, which holds the finished frame until the swap.
+void readBackBuffer(Frame &frame) {
+  frame.width = glutGet(GLUT_WINDOW_WIDTH);
+  frame.height = glutGet(GLUT_WINDOW_HEIGHT);
+  std::vector<unsigned char> rgb(static_cast<size_t>(frame.width) * frame.height * 3);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+  for (size_t i = 0; i < frame.pixels.size(); ++i)
+    frame.pixels[i] = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+}
+
+}  // namespace
+
+// The test binary links with --wrap=glutSwapBuffers: every frame is read back before it is shown.
+extern "C" void __real_glutSwapBuffers();
+extern "C" void __wrap_glutSwapBuffers() {
+  readBackBuffer(lastFrame);
+  __real_glutSwapBuffers();
+}
+
+int Frame::maxRed(int x, int y, int radius) const {
+  int best = 0;
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const int px = x + dx, py = y + dy;
+      if (px < 0 || py < 0 || px >= width || py >= height) continue;
+      const int r = (at(px, py) >> 16) & 0xff;
+      if (r > best) best = r;
+    }
+  return best;
+}
+
+void resetToFirstFrame() {
+  viewer_detail::view = ViewState{};
+  scene_detail::cubeCount = scene_detail::kInitialCubeCount;
+  scene_detail::gridShown = 0;
+  fakeSetModifiers(0);
+  fakeResetRedisplays();
+  sceneSetupRendering();
+  viewSetBaseBox(-4, 4, -4, 4, -50, 50);
+  viewSetPanFactor(1.0f);
+  viewOnReshape(kTestWindowWidth, kTestWindowHeight);
+}
+
+Frame renderFrame() {
+  lastFrame = Frame{};
+  sceneDisplay();
+  return lastFrame;
+}
+
+int main(int argc, char **argv) {
+  testing::InitGoogleTest(&argc, argv);
+  auto screen = std::make_unique<xdriver::VirtualDisplay>();
+  setenv("DISPLAY", screen->name().c_str(), 1);
+
+  glutInit(&argc, argv);
+  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+  glutInitWindowSize(kTestWindowWidth, kTestWindowHeight);
+  glutInitWindowPosition(50, 50);
+  glutCreateWindow("n cubes");
+  glutDisplayFunc(markShown);
+  // Let the window map before anything is drawn into it.
+  xdriver::waitUntil([] {
+    glutMainLoopEvent();
+    return shown;
+  });
+  resetToFirstFrame();
+
+  const int result = RUN_ALL_TESTS();
+  // Stop the X server, then leave without exit handlers that might still talk to it.
+  screen.reset();
+  std::_Exit(result);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// A real GLUT window on a private virtual X server, set up as the program sets up its own, for
+// tests that render and read OpenGL state. The test binary's main opens it before any test runs.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr int kTestWindowWidth = 300;
+constexpr int kTestWindowHeight = 200;
+
+// Puts the view, the scene state and the window size back to how the program starts.
+void resetToFirstFrame();
+
+// Pixels of the frame last shown, rows from the bottom, 0xRRGGBB.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  // The reddest pixel within `radius` of (x, y), by its red channel.
+  int maxRed(int x, int y, int radius = 1) const;
+};
+
+// Draws one frame with the program's display callback and returns what it swapped to the screen.
+Frame renderFrame();

@@ -1,0 +1,419 @@
+// Virtual X server, program launcher, window lookup, capture and XTest input.
+#include "xdriver.h"
+
+#include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace xdriver {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+
+// X errors (a window that went away, say) must not end the test process: they are ignored and
+// the calls concerned return empty results.
+int ignoreXError(Display *, XErrorEvent *) { return 0; }
+
+Clock::time_point deadlineAfter(double seconds) {
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(seconds));
+}
+
+// Reads one line from fd, waiting at most until the deadline.
+std::string readLine(int fd, Clock::time_point deadline) {
+  std::string line;
+  while (Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
+    char c;
+    const ssize_t n = read(fd, &c, 1);
+    if (n <= 0) break;
+    if (c == '\n') return line;
+    line += c;
+  }
+  return line;
+}
+
+void redirectToDevNull(int fd) {
+  const int null = open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    dup2(null, fd);
+    close(null);
+  }
+}
+
+KeyCode modifierKey(Display *display, unsigned modifier) {
+  switch (modifier) {
+    case Shift: return XKeysymToKeycode(display, XK_Shift_L);
+    case Ctrl: return XKeysymToKeycode(display, XK_Control_L);
+    default: return XKeysymToKeycode(display, XK_Alt_L);
+  }
+}
+
+void fakeKey(Display *display, KeyCode code, bool press) {
+  XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
+  XSync(display, False);
+}
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()> &ready, double seconds) {
+  const auto deadline = deadlineAfter(seconds);
+  for (;;) {
+    if (ready()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG, written uncompressed (stored deflate blocks): small pictures, no library needed.
+
+namespace {
+
+uint32_t crc32(const unsigned char *data, size_t size, uint32_t crc = 0) {
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void putBigEndian(std::vector<unsigned char> &out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void putChunk(std::vector<unsigned char> &out, const char *type, const std::vector<unsigned char> &data) {
+  putBigEndian(out, static_cast<uint32_t>(data.size()));
+  std::vector<unsigned char> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  putBigEndian(out, crc32(body.data(), body.size()));
+}
+
+}  // namespace
+
+bool savePng(const Image &image, const std::string &path) {
+  std::vector<unsigned char> raw;
+  raw.reserve(static_cast<size_t>(image.height) * (1 + 3 * image.width));
+  for (int y = 0; y < image.height; ++y) {
+    raw.push_back(0);  // filter: none
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t p = image.at(x, y);
+      raw.push_back(static_cast<unsigned char>(red(p)));
+      raw.push_back(static_cast<unsigned char>(green(p)));
+      raw.push_back(static_cast<unsigned char>(blue(p)));
+    }
+  }
+
+  std::vector<unsigned char> zlib = {0x78, 0x01};
+  constexpr size_t kBlock = 65535;
+  for (size_t at = 0; at == 0 || at < raw.size(); at += kBlock) {
+    const size_t size = std::min(kBlock, raw.size() - at);
+    zlib.push_back(at + size >= raw.size() ? 1 : 0);
+    zlib.push_back(static_cast<unsigned char>(size & 0xff));
+    zlib.push_back(static_cast<unsigned char>(size >> 8));
+    zlib.push_back(static_cast<unsigned char>(~size & 0xff));
+    zlib.push_back(static_cast<unsigned char>((~size >> 8) & 0xff));
+    zlib.insert(zlib.end(), raw.begin() + at, raw.begin() + at + size);
+  }
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  putBigEndian(zlib, (b << 16) | a);
+
+  std::vector<unsigned char> header;
+  putBigEndian(header, static_cast<uint32_t>(image.width));
+  putBigEndian(header, static_cast<uint32_t>(image.height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
+
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  putChunk(png, "IHDR", header);
+  putChunk(png, "IDAT", zlib);
+  putChunk(png, "IEND", {});
+
+  FILE *file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  return std::fclose(file) == 0 && written;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Virtual display
+
+VirtualDisplay::VirtualDisplay(int width, int height) {
+  int ready[2];
+  if (pipe(ready) != 0) throw std::runtime_error("xdriver: pipe failed");
+  fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string fd = std::to_string(ready[1]);
+
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive the test that started it
+    redirectToDevNull(STDIN_FILENO);
+    redirectToDevNull(STDOUT_FILENO);
+    redirectToDevNull(STDERR_FILENO);
+    // -displayfd: the server picks a free display number and writes it when it accepts clients.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+           "tcp", "-noreset", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(ready[1]);
+  if (pid_ < 0) {
+    close(ready[0]);
+    throw std::runtime_error("xdriver: fork failed");
+  }
+  const std::string number = readLine(ready[0], deadlineAfter(kPatience));
+  close(ready[0]);
+  if (number.empty()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    throw std::runtime_error("xdriver: Xvfb did not start (is it installed?)");
+  }
+  name_ = ":" + number;
+  XSetErrorHandler(ignoreXError);
+  waitUntil([&] { return (display_ = XOpenDisplay(name_.c_str())) != nullptr; });
+  if (!display_) throw std::runtime_error("xdriver: cannot open " + name_);
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  if (display_) XCloseDisplay(display_);
+  kill(pid_, SIGTERM);
+  int status;
+  if (!waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5.0)) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Program
+
+Program::Program(const VirtualDisplay &display, const std::vector<std::string> &argv) {
+  int err[2];
+  if (pipe(err) != 0) throw std::runtime_error("xdriver: pipe failed");
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    close(err[0]);
+    dup2(err[1], STDERR_FILENO);
+    close(err[1]);
+    redirectToDevNull(STDIN_FILENO);
+    redirectToDevNull(STDOUT_FILENO);
+    setenv("DISPLAY", display.name().c_str(), 1);
+    std::vector<char *> args;
+    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(err[1]);
+  if (pid_ < 0) {
+    close(err[0]);
+    throw std::runtime_error("xdriver: fork failed");
+  }
+  stderrFd_ = err[0];
+  fcntl(stderrFd_, F_SETFL, O_NONBLOCK);
+  fcntl(stderrFd_, F_SETFD, FD_CLOEXEC);
+}
+
+Program::~Program() {
+  if (!exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (stderrFd_ >= 0) close(stderrFd_);
+}
+
+bool Program::running() {
+  if (exited_) return false;
+  int status;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  exited_ = true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return false;
+}
+
+bool Program::waitExit(int *status, double seconds) {
+  if (!waitUntil([&] { return !running(); }, seconds)) return false;
+  if (status) *status = status_;
+  return true;
+}
+
+std::string Program::errorOutput() {
+  char buffer[4096];
+  ssize_t n;
+  while (stderrFd_ >= 0 && (n = read(stderrFd_, buffer, sizeof buffer)) > 0) stderr_.append(buffer, n);
+  return stderr_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows and pictures
+
+Window findWindow(Display *display, const std::string &title, double seconds) {
+  Window found = 0;
+  waitUntil(
+      [&] {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+          return false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+          char *name = nullptr;
+          XWindowAttributes attributes;
+          if (XFetchName(display, children[i], &name) && name && title == name &&
+              XGetWindowAttributes(display, children[i], &attributes) &&
+              attributes.map_state == IsViewable)
+            found = children[i];
+          if (name) XFree(name);
+        }
+        if (children) XFree(children);
+        return found != 0;
+      },
+      seconds);
+  return found;
+}
+
+Geometry geometry(Display *display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return {};
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+Image capture(Display *display, Window window) {
+  const Geometry g = geometry(display, window);
+  Image image;
+  if (g.width <= 0 || g.height <= 0) return image;
+  XImage *x = XGetImage(display, window, 0, 0, g.width, g.height, AllPlanes, ZPixmap);
+  if (!x) return image;
+  image.width = g.width;
+  image.height = g.height;
+  image.pixels.resize(static_cast<size_t>(g.width) * g.height);
+  for (int row = 0; row < g.height; ++row)
+    for (int col = 0; col < g.width; ++col)
+      image.pixels[static_cast<size_t>(row) * g.width + col] =
+          static_cast<uint32_t>(XGetPixel(x, col, row)) & 0xffffffu;
+  XDestroyImage(x);
+  return image;
+}
+
+namespace {
+
+bool anyLit(const Image &image) {
+  for (uint32_t p : image.pixels)
+    if (p) return true;
+  return false;
+}
+
+}  // namespace
+
+Image waitForSteady(Display *display, Window window, const std::function<bool(const Image &)> &wanted,
+                    double seconds) {
+  Image previous, result;
+  waitUntil(
+      [&] {
+        Image now = capture(display, window);
+        const bool steady = wanted(now) && now == previous;
+        previous = std::move(now);
+        if (steady) result = previous;
+        return steady;
+      },
+      seconds);
+  return result;
+}
+
+Image waitForPicture(Display *display, Window window, double seconds) {
+  return waitForSteady(display, window, anyLit, seconds);
+}
+
+Image waitForChange(Display *display, Window window, const Image &before, double seconds) {
+  Image after = waitForSteady(
+      display, window, [&](const Image &now) { return now.width > 0 && now != before; }, seconds);
+  return after.width > 0 ? after : before;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+void pressModifiers(Display *display, unsigned modifiers) {
+  for (unsigned m : {Shift, Ctrl, Alt})
+    if (modifiers & m) fakeKey(display, modifierKey(display, m), true);
+}
+
+void releaseModifiers(Display *display, unsigned modifiers) {
+  for (unsigned m : {Alt, Ctrl, Shift})
+    if (modifiers & m) fakeKey(display, modifierKey(display, m), false);
+}
+
+void typeKey(Display *display, const std::string &keysym, unsigned modifiers) {
+  const KeySym symbol = XStringToKeysym(keysym.c_str());
+  if (symbol == NoSymbol) throw std::runtime_error("xdriver: unknown keysym " + keysym);
+  const KeyCode code = XKeysymToKeycode(display, symbol);
+  if (code == 0) throw std::runtime_error("xdriver: no key for " + keysym);
+  // Symbols on a key's second level ("plus", capitals) need Shift.
+  if (XkbKeycodeToKeysym(display, code, 0, 0) != symbol) modifiers |= Shift;
+  pressModifiers(display, modifiers);
+  fakeKey(display, code, true);
+  fakeKey(display, code, false);
+  releaseModifiers(display, modifiers);
+}
+
+void movePointer(Display *display, Window window, int x, int y) {
+  const Geometry g = geometry(display, window);
+  XTestFakeMotionEvent(display, DefaultScreen(display), g.x + x, g.y + y, CurrentTime);
+  XSync(display, False);
+}
+
+void pressButton(Display *display, int button) {
+  XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
+  XSync(display, False);
+}
+
+void releaseButton(Display *display, int button) {
+  XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
+  XSync(display, False);
+}
+
+void drag(Display *display, Window window, unsigned modifiers, int fromX, int fromY, int toX,
+          int toY, int steps) {
+  movePointer(display, window, fromX, fromY);
+  pressModifiers(display, modifiers);
+  pressButton(display, 1);
+  for (int i = 1; i <= steps; ++i)
+    movePointer(display, window, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+  releaseButton(display, 1);
+  releaseModifiers(display, modifiers);
+}
+
+void resize(Display *display, Window window, int width, int height) {
+  XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display, False);
+}
+
+}  // namespace xdriver

@@ -1,0 +1,141 @@
+#pragma once
+// xdriver: drives GLUT programs on a private virtual X server, for end-to-end tests and
+// snapshots. It starts Xvfb on a free display, launches programs there, finds their windows by
+// title, sends real input through XTest and captures what the windows show.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Xlib's types, declared as Xlib does, so that its macros (None, Bool, Status...) stay out of
+// the files that use the driver.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+
+namespace xdriver {
+
+// Seconds to wait for anything that should happen at once on an idle machine; generous, since
+// CI machines are shared and the first GL context of a run is slow.
+constexpr double kPatience = 30.0;
+
+// Calls `ready` until it returns true or `seconds` have passed; returns its last answer.
+bool waitUntil(const std::function<bool()> &ready, double seconds = kPatience);
+
+// A picture: rows top to bottom, pixels 0xRRGGBB.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  bool operator==(const Image &other) const {
+    return width == other.width && height == other.height && pixels == other.pixels;
+  }
+  bool operator!=(const Image &other) const { return !(*this == other); }
+};
+
+// Channels of a pixel.
+inline int red(uint32_t p) { return (p >> 16) & 0xff; }
+inline int green(uint32_t p) { return (p >> 8) & 0xff; }
+inline int blue(uint32_t p) { return p & 0xff; }
+
+// Writes the picture as an RGB PNG; returns false when the file cannot be written.
+bool savePng(const Image &image, const std::string &path);
+
+// An Xvfb server on a display number it picks itself; stopped when this object goes.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(int width = 640, int height = 480);
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay &) = delete;
+  VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+
+  const std::string &name() const { return name_; }  // ":N"
+  Display *display() const { return display_; }      // the driver's own connection
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  Display *display_ = nullptr;
+};
+
+// A program started on a virtual display; killed when this object goes if still running.
+class Program {
+ public:
+  Program(const VirtualDisplay &display, const std::vector<std::string> &argv);
+  ~Program();
+  Program(const Program &) = delete;
+  Program &operator=(const Program &) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running();
+  // Waits for the program to end; true with its exit status (or 128 + signal) in `status`.
+  bool waitExit(int *status, double seconds = kPatience);
+  // Output the program wrote to its standard error so far.
+  std::string errorOutput();
+
+ private:
+  pid_t pid_ = -1;
+  int stderrFd_ = -1;
+  std::string stderr_;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+// Where a window sits on the screen and its size.
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The mapped top-level window titled `title`, or 0 when none shows within `seconds`.
+Window findWindow(Display *display, const std::string &title, double seconds = kPatience);
+
+// The window's position on the screen and its size.
+Geometry geometry(Display *display, Window window);
+
+// What the window shows now.
+Image capture(Display *display, Window window);
+
+// Waits until the window shows a picture `wanted` accepts and holds it over two captures;
+// returns that picture (empty when the deadline passes).
+Image waitForSteady(Display *display, Window window, const std::function<bool(const Image &)> &wanted,
+                    double seconds = kPatience);
+
+// Waits until the window shows something other than black and holds it over two captures;
+// returns that picture (empty when the deadline passes).
+Image waitForPicture(Display *display, Window window, double seconds = kPatience);
+
+// Waits until the window's picture differs from `before` and holds still; returns it (equal
+// to `before` when the deadline passes).
+Image waitForChange(Display *display, Window window, const Image &before,
+                    double seconds = kPatience);
+
+// Modifier keys for input.
+enum Modifier : unsigned { NoModifier = 0, Shift = 1, Ctrl = 2, Alt = 4 };
+
+// Presses and releases modifier keys.
+void pressModifiers(Display *display, unsigned modifiers);
+void releaseModifiers(Display *display, unsigned modifiers);
+
+// Types the key named by an X keysym name ("x", "plus", "Escape", "Up"), holding the given
+// modifiers, adding Shift where the keyboard needs it for that symbol.
+void typeKey(Display *display, const std::string &keysym, unsigned modifiers = NoModifier);
+
+// Moves the pointer to window coordinates of `window`.
+void movePointer(Display *display, Window window, int x, int y);
+
+// Presses or releases a mouse button (1 left, 2 middle, 3 right).
+void pressButton(Display *display, int button);
+void releaseButton(Display *display, int button);
+
+// A left-button drag from one window point to another in `steps` motion events, holding the
+// given modifiers throughout.
+void drag(Display *display, Window window, unsigned modifiers, int fromX, int fromY, int toX,
+          int toY, int steps = 1);
+
+// Resizes the window.
+void resize(Display *display, Window window, int width, int height);
+
+}  // namespace xdriver
