@@ -9,7 +9,7 @@ namespace {
 
 constexpr float kLabelOffset = 0.05f;  // labels sit just beyond the axis ends
 constexpr int kGridFirstLine = -100;
-constexpr int kGridEndLine = 100;       // the line at 100 itself is not drawn
+constexpr int kGridEndLine = 100;  // the line at 100 itself is not drawn
 constexpr float kGridHalfLength = 200.0f;
 
 void drawLine(float x0, float y0, float z0, float x1, float y1, float z1) {

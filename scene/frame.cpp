@@ -47,17 +47,14 @@ void sceneDisplay() {
 
 int sceneKey(unsigned char key) {
   switch (key) {
-    case kToggleGridKey:
-      gridShown = 1 - gridShown;
-      return 1;
+    case kToggleGridKey: gridShown = 1 - gridShown; return 1;
     case kMoreCubesKey:
       if (cubeCount < kMaxCubeCount) ++cubeCount;  // stays at the largest count, no overflow
       return 1;
     case kFewerCubesKey:
       if (cubeCount > kMinCubeCount) --cubeCount;
       return 1;  // redraws even at the smallest count
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

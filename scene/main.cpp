@@ -11,9 +11,9 @@ constexpr int kWindowWidth = 300;
 constexpr int kWindowHeight = 200;
 constexpr int kWindowX = 50;
 constexpr int kWindowY = 50;
-constexpr float kBoxHalfSize = 4.0f;   // the square window shows x and y from -4 to 4
+constexpr float kBoxHalfSize = 4.0f;  // the square window shows x and y from -4 to 4
 constexpr float kBoxHalfDepth = 50.0f;
-constexpr float kPanFactor = 1.0f;     // the picture follows the pointer exactly
+constexpr float kPanFactor = 1.0f;  // the picture follows the pointer exactly
 
 }  // namespace
 

@@ -85,7 +85,8 @@ TEST_F(Rendering, FirstFrameShowsSevenRedCubesOnBlack) {
     EXPECT_LT(greenOf(p), 30) << "cube " << i;
     EXPECT_LT(blueOf(p), 30) << "cube " << i;
   }
-  for (const auto &corner : {std::pair{2, 2}, std::pair{297, 2}, std::pair{2, 197}, std::pair{297, 197}})
+  for (const auto &corner :
+       {std::pair{2, 2}, std::pair{297, 2}, std::pair{2, 197}, std::pair{297, 197}})
     EXPECT_EQ(frame.at(corner.first, corner.second), 0u) << corner.first << "," << corner.second;
 }
 

@@ -10,8 +10,8 @@ TEST(ModifierMode, EveryCombinationOfShiftCtrlAlt) {
     int bits;
     InteractionMode mode;
   } const cases[] = {
-      {0, ModeNone},  {1, ModeTurn},  {2, ModeZoom},  {3, ModeRoll},
-      {4, ModePan},   {5, ModeTurn},  {6, ModeSpare}, {7, ModeSpare},
+      {0, ModeNone}, {1, ModeTurn}, {2, ModeZoom},  {3, ModeRoll},
+      {4, ModePan},  {5, ModeTurn}, {6, ModeSpare}, {7, ModeSpare},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(viewModeFromModifiers(c.bits), c.mode) << "modifiers " << c.bits;

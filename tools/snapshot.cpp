@@ -29,9 +29,12 @@ int main(int argc, char **argv) {
       break;
     }
     if (at + 1 >= argc) return usage();
-    if (std::strcmp(argv[at], "--out") == 0) out = argv[++at];
-    else if (std::strcmp(argv[at], "--title") == 0) title = argv[++at];
-    else return usage();
+    if (std::strcmp(argv[at], "--out") == 0)
+      out = argv[++at];
+    else if (std::strcmp(argv[at], "--title") == 0)
+      title = argv[++at];
+    else
+      return usage();
   }
   if (out.empty() || at >= argc) return usage();
 

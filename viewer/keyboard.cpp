@@ -56,11 +56,8 @@ int viewSpecialKey(int key, int, int) {
   view.mode = viewModifierMode();
   if (key < GLUT_KEY_LEFT || key > GLUT_KEY_PAGE_DOWN) return 0;
   switch (view.mode) {
-    case ModeTurn:
-      return 1;  // Shift holds the keys back but still claims them
-    case ModeZoom:
-      presetView(key);
-      return 1;
+    case ModeTurn: return 1;  // Shift holds the keys back but still claims them
+    case ModeZoom: presetView(key); return 1;
     default:
       // Shift+Ctrl and Ctrl+Alt fall back to the plain step.
       stepTurn(key, view.mode == ModePan ? kArrowStepAlt : kArrowStep);

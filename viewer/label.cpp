@@ -43,7 +43,8 @@ void labelPrintf(const char *format, ...) {
   va_end(args);
   // Codes past the font's 128-list block would call lists outside it: they draw nothing.
   for (char *c = labelText; *c; ++c)
-    if (static_cast<unsigned char>(*c) >= kFirstUnmappedCode) *c = static_cast<char>(kEmptyListCode);
+    if (static_cast<unsigned char>(*c) >= kFirstUnmappedCode)
+      *c = static_cast<char>(kEmptyListCode);
   labelDraw();
 }
 

@@ -18,8 +18,8 @@ namespace {
 
 // One glyph as drawn: the character it stands for and its rows, top row first.
 struct GlyphArt {
-    char code;
-    const char *rows[kGlyphHeight];
+  char code;
+  const char *rows[kGlyphHeight];
 };
 
 // clang-format off
@@ -1252,55 +1252,55 @@ constexpr GlyphArt kFontArt[] = {
 static_assert(std::size(kFontArt) == kFontGlyphCount, "the font needs one glyph per code");
 
 constexpr bool glyphsInCodeOrder() {
-    for (int i = 0; i < kFontGlyphCount; ++i) {
-        if (kFontArt[i].code != kFontFirstCode + i) return false;
-    }
-    return true;
+  for (int i = 0; i < kFontGlyphCount; ++i) {
+    if (kFontArt[i].code != kFontFirstCode + i) return false;
+  }
+  return true;
 }
 static_assert(glyphsInCodeOrder(), "glyph drawings must follow each other in character-code order");
 
 // A row must be exactly kGlyphWidth characters, each '#' or '.'. A glyph with too few rows
 // leaves the missing ones as null pointers, which fail here too.
 constexpr bool rowWellFormed(const char *row) {
-    if (row == nullptr) return false;
-    int length = 0;
-    for (; row[length] != '\0'; ++length) {
-        if (row[length] != '#' && row[length] != '.') return false;
-    }
-    return length == kGlyphWidth;
+  if (row == nullptr) return false;
+  int length = 0;
+  for (; row[length] != '\0'; ++length) {
+    if (row[length] != '#' && row[length] != '.') return false;
+  }
+  return length == kGlyphWidth;
 }
 
 constexpr bool allRowsWellFormed() {
-    for (const GlyphArt &glyph : kFontArt) {
-        for (const char *row : glyph.rows) {
-            if (!rowWellFormed(row)) return false;
-        }
+  for (const GlyphArt &glyph : kFontArt) {
+    for (const char *row : glyph.rows) {
+      if (!rowWellFormed(row)) return false;
     }
-    return true;
+  }
+  return true;
 }
 static_assert(allRowsWellFormed(), "every glyph row must be 8 characters of '#' and '.'");
 
 constexpr unsigned char packRow(const char *row) {
-    unsigned bits = 0;
-    for (int column = 0; column < kGlyphWidth; ++column) {
-        if (row[column] == '#') bits |= 0x80u >> column;
-    }
-    return static_cast<unsigned char>(bits);
+  unsigned bits = 0;
+  for (int column = 0; column < kGlyphWidth; ++column) {
+    if (row[column] == '#') bits |= 0x80u >> column;
+  }
+  return static_cast<unsigned char>(bits);
 }
 
 struct PackedFont {
-    unsigned char glyphs[kFontGlyphCount][kGlyphHeight];
+  unsigned char glyphs[kFontGlyphCount][kGlyphHeight];
 };
 
 // Flips each drawing upside down (stored rows run bottom to top) and packs it into bytes.
 constexpr PackedFont packFont() {
-    PackedFont font{};
-    for (int g = 0; g < kFontGlyphCount; ++g) {
-        for (int row = 0; row < kGlyphHeight; ++row) {
-            font.glyphs[g][row] = packRow(kFontArt[g].rows[kGlyphHeight - 1 - row]);
-        }
+  PackedFont font{};
+  for (int g = 0; g < kFontGlyphCount; ++g) {
+    for (int row = 0; row < kGlyphHeight; ++row) {
+      font.glyphs[g][row] = packRow(kFontArt[g].rows[kGlyphHeight - 1 - row]);
     }
-    return font;
+  }
+  return font;
 }
 
 constexpr PackedFont kPackedFont = packFont();
@@ -1308,6 +1308,6 @@ constexpr PackedFont kPackedFont = packFont();
 }  // namespace
 
 const unsigned char *labelGlyph(int code) {
-    if (code < kFontFirstCode || code > kFontLastCode) return nullptr;
-    return kPackedFont.glyphs[code - kFontFirstCode];
+  if (code < kFontFirstCode || code > kFontLastCode) return nullptr;
+  return kPackedFont.glyphs[code - kFontFirstCode];
 }

@@ -11,10 +11,10 @@ using viewer_detail::view;
 
 namespace {
 
-constexpr float kZoomBase = 1.02f;     // zoom factor per kZoomPixels of vertical drag
+constexpr float kZoomBase = 1.02f;  // zoom factor per kZoomPixels of vertical drag
 constexpr double kZoomPixels = 5.0;
-constexpr float kZoomMin = 1e-6f;      // zoom stays finite and positive, and far beyond
-constexpr float kZoomMax = 1e6f;       // anything a picture needs, so a drag back restores it
+constexpr float kZoomMin = 1e-6f;  // zoom stays finite and positive, and far beyond
+constexpr float kZoomMax = 1e6f;   // anything a picture needs, so a drag back restores it
 
 // Scales the zoom by kZoomBase per kZoomPixels; moving down (dy > 0) enlarges.
 void zoomBy(int64_t dy) {
@@ -74,13 +74,9 @@ int viewMouseMotion(int x, int y) {
       zoomBy(dy);
       view.lastY = y;  // zoom ignores horizontal movement, so it keeps accumulating
       return 1;
-    case ModePan:
-      panBy(dx, dy);
-      break;
-    case ModeSpare:
-      break;
-    case ModeNone:
-      return 1;
+    case ModePan: panBy(dx, dy); break;
+    case ModeSpare: break;
+    case ModeNone: return 1;
   }
   view.lastX = x;
   view.lastY = y;

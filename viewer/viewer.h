@@ -42,12 +42,12 @@ enum InteractionMode {
 // The toolkit's single view and interaction record. Angles in degrees, pan in world units,
 // pointer positions in window pixels from the top-left.
 struct ViewState {
-  InteractionMode mode = ModeNone;  // mode at the last left-button, key or special-key event
-  int lastButton = 0;               // GLUT button number of the last mouse button event
-  int dragging = 0;                 // 1 between a left press and release made with a modifier
-  int lastX = 0, lastY = 0;         // pointer position at the last event that consumed it
-  int windowWidth = 0;              // window width read at the last mouse button event
-  float projection[16] = {};        // projection matrix read there (column-major)
+  InteractionMode mode = ModeNone;        // mode at the last left-button, key or special-key event
+  int lastButton = 0;                     // GLUT button number of the last mouse button event
+  int dragging = 0;                       // 1 between a left press and release made with a modifier
+  int lastX = 0, lastY = 0;               // pointer position at the last event that consumed it
+  int windowWidth = 0;                    // window width read at the last mouse button event
+  float projection[16] = {};              // projection matrix read there (column-major)
   float turnX = 0, turnY = 0, turnZ = 0;  // rotations set by dragging
   float panX = 0, panY = 0;               // translation set by dragging
   float zoom = 1.0f;                      // uniform scale set by dragging; always positive

@@ -29,7 +29,8 @@ void readBackBuffer(Frame &frame) {
   glReadPixels(0, 0, frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
   frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
   for (size_t i = 0; i < frame.pixels.size(); ++i)
-    frame.pixels[i] = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+    frame.pixels[i] =
+        (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <cmath>
 
 struct WindowPoint {
-  int x;       // pixels from the left
-  int y;       // pixels from the bottom, as OpenGL counts
-  double eyeZ; // larger is nearer the viewer
+  int x;        // pixels from the left
+  int y;        // pixels from the bottom, as OpenGL counts
+  double eyeZ;  // larger is nearer the viewer
 };
 
 inline WindowPoint initialViewPoint(double x, double y, double z, int width = 300, int height = 200,

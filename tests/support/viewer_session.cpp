@@ -19,9 +19,9 @@ ViewerSession::ViewerSession(const std::vector<std::string> &arguments)
 }
 
 bool ViewerSession::shows(const xdriver::Image &expected) const {
-  return xdriver::waitForSteady(display(), window,
-                                [&](const xdriver::Image &now) { return now == expected; })
-             .width > 0;
+  return xdriver::waitForSteady(display(), window, [&](const xdriver::Image &now) {
+           return now == expected;
+         }).width > 0;
 }
 
 int redAt(const xdriver::Image &image, int x, int yFromBottom) {

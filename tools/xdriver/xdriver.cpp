@@ -1,8 +1,8 @@
 // Virtual X server, program launcher, window lookup, capture and XTest input.
 #include "xdriver.h"
 
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -33,8 +33,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(10);
 int ignoreXError(Display *, XErrorEvent *) { return 0; }
 
 Clock::time_point deadlineAfter(double seconds) {
-  return Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                            std::chrono::duration<double>(seconds));
+  return Clock::now() +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // Reads one line from fd, waiting at most until the deadline.
@@ -42,7 +42,8 @@ std::string readLine(int fd, Clock::time_point deadline) {
   std::string line;
   while (Clock::now() < deadline) {
     pollfd p{fd, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
     char c;
     const ssize_t n = read(fd, &c, 1);
@@ -100,10 +101,12 @@ uint32_t crc32(const unsigned char *data, size_t size, uint32_t crc = 0) {
 }
 
 void putBigEndian(std::vector<unsigned char> &out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
-void putChunk(std::vector<unsigned char> &out, const char *type, const std::vector<unsigned char> &data) {
+void putChunk(std::vector<unsigned char> &out, const char *type,
+              const std::vector<unsigned char> &data) {
   putBigEndian(out, static_cast<uint32_t>(data.size()));
   std::vector<unsigned char> body(type, type + 4);
   body.insert(body.end(), data.begin(), data.end());
@@ -266,7 +269,8 @@ bool Program::waitExit(int *status, double seconds) {
 std::string Program::errorOutput() {
   char buffer[4096];
   ssize_t n;
-  while (stderrFd_ >= 0 && (n = read(stderrFd_, buffer, sizeof buffer)) > 0) stderr_.append(buffer, n);
+  while (stderrFd_ >= 0 && (n = read(stderrFd_, buffer, sizeof buffer)) > 0)
+    stderr_.append(buffer, n);
   return stderr_;
 }
 
@@ -333,8 +337,8 @@ bool anyLit(const Image &image) {
 
 }  // namespace
 
-Image waitForSteady(Display *display, Window window, const std::function<bool(const Image &)> &wanted,
-                    double seconds) {
+Image waitForSteady(Display *display, Window window,
+                    const std::function<bool(const Image &)> &wanted, double seconds) {
   Image previous, result;
   waitUntil(
       [&] {
@@ -406,7 +410,8 @@ void drag(Display *display, Window window, unsigned modifiers, int fromX, int fr
   pressModifiers(display, modifiers);
   pressButton(display, 1);
   for (int i = 1; i <= steps; ++i)
-    movePointer(display, window, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+    movePointer(display, window, fromX + (toX - fromX) * i / steps,
+                fromY + (toY - fromY) * i / steps);
   releaseButton(display, 1);
   releaseModifiers(display, modifiers);
 }

@@ -100,8 +100,8 @@ Image capture(Display *display, Window window);
 
 // Waits until the window shows a picture `wanted` accepts and holds it over two captures;
 // returns that picture (empty when the deadline passes).
-Image waitForSteady(Display *display, Window window, const std::function<bool(const Image &)> &wanted,
-                    double seconds = kPatience);
+Image waitForSteady(Display *display, Window window,
+                    const std::function<bool(const Image &)> &wanted, double seconds = kPatience);
 
 // Waits until the window shows something other than black and holds it over two captures;
 // returns that picture (empty when the deadline passes).
