@@ -1,9 +1,7 @@
 // The three labelled unit axes and the grid in the z = 0 plane.
 #include "scene.h"
 
-#include <viewer.h>
-
-#include <GL/glut.h>
+#include <viewer/viewer.h>
 
 namespace {
 

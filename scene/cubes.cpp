@@ -1,9 +1,7 @@
 // Lights, render state and the ring of cubes.
 #include "scene.h"
 
-#include <viewer.h>
-
-#include <GL/glut.h>
+#include <viewer/viewer.h>
 
 namespace {
 

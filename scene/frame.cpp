@@ -2,9 +2,7 @@
 #include "scene.h"
 #include "scene_state.h"
 
-#include <viewer.h>
-
-#include <GL/glut.h>
+#include <viewer/viewer.h>
 
 #include <limits>
 

@@ -1,9 +1,7 @@
 // ncubes: a ring of cubes to turn, zoom and pan with the mouse and the keyboard.
 #include "scene.h"
 
-#include <viewer.h>
-
-#include <GL/glut.h>
+#include <viewer/viewer.h>
 
 namespace {
 

@@ -1,8 +1,6 @@
 // Letter keys turn the key angles, arrow and page keys step or jump to preset views, Esc quits.
 #include "view_internal.h"
 
-#include <GL/glut.h>
-
 #include <cstdlib>
 
 using viewer_detail::view;

@@ -2,8 +2,6 @@
 #include "label_font.h"
 #include "viewer.h"
 
-#include <GL/glut.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,6 @@
 // Left-button drags: turn with Shift or Shift+Ctrl, zoom with Ctrl, pan with Alt.
 #include "view_internal.h"
 
-#include <GL/glut.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

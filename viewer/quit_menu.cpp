@@ -1,8 +1,6 @@
 // The right-button pop-up menu whose one entry ends the program.
 #include "viewer.h"
 
-#include <GL/glut.h>
-
 #include <cstdlib>
 
 namespace {

@@ -1,7 +1,9 @@
 // View state, the pointer and key transforms, the modifier mode and the reshape callback.
 #include "view_internal.h"
 
-#include <GL/glut.h>
+// This file reads ViewBox's near and far, which <windows.h> would erase (see viewer.h).
+#undef near
+#undef far
 
 namespace viewer_detail {
 ViewState view;

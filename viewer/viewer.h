@@ -7,6 +7,14 @@
 // points, offers named colours and a right-button menu that quits. It knows nothing of what
 // is drawn.
 //
+// Getting it: `cmake --install` puts this header, the static library and a CMake package in a
+// prefix; a program's CMakeLists.txt then says
+//
+//     find_package(viewer CONFIG REQUIRED)
+//     target_link_libraries(app PRIVATE viewer::viewer)   // brings OpenGL and GLUT along
+//
+// and its sources `#include <viewer/viewer.h>`, which also includes GLUT and OpenGL.
+//
 // Wiring it into a GLUT program, after glutCreateWindow:
 //
 //     quitMenuCreate();
@@ -25,6 +33,27 @@
 // offers each character to viewKey first and handles it only on 0.
 //
 // Everything runs on GLUT's thread; the toolkit allocates nothing on the heap.
+
+// ---------------------------------------------------------------------------------------------
+// Platform
+
+// GLUT and OpenGL from where the platform keeps them: freeglut installs <GL/glut.h>, Apple's
+// GLUT framework has <GLUT/glut.h>.
+#if __has_include(<GL/glut.h>)
+#include <GL/glut.h>
+#else
+#include <GLUT/glut.h>
+#endif
+
+// <windows.h>, which GLUT includes on Windows, defines `near` and `far` as empty macros (a
+// leftover of 16-bit pointers) that would erase ViewBox's fields of those names. They are set
+// aside for the declarations below and restored at the end, so the macros a program sees do
+// not change. A file that reads box.near or box.far after <windows.h> #undefs both after its
+// last #include.
+#pragma push_macro("near")
+#pragma push_macro("far")
+#undef near
+#undef far
 
 // ---------------------------------------------------------------------------------------------
 // View state, transforms and projection
@@ -158,13 +187,13 @@ void labelBuildFonts(int window);
 // ---------------------------------------------------------------------------------------------
 // Named colours: four read-only floats (RGBA), ready for glColor4fv, glMaterialfv, glLightfv.
 
-const float *colorWhite();
-const float *colorBlack();
-const float *colorRed();
-const float *colorYellow();
-const float *colorCyan();
-const float *colorMagenta();
-const float *colorGrey();
+const float *colorWhite();    // 1, 1, 1, 1
+const float *colorBlack();    // 0, 0, 0, 1
+const float *colorRed();      // 1, 0, 0, 1
+const float *colorYellow();   // 1, 1, 0, 1
+const float *colorCyan();     // 0, 1, 1, 1
+const float *colorMagenta();  // 1, 0, 1, 1
+const float *colorGrey();     // 0.5, 0.5, 0.5, 1
 
 // Red with the given alpha, in one shared quadruple valid until the next call.
 const float *colorRedAlpha(float alpha);
@@ -177,3 +206,6 @@ void quitMenuCreate();
 
 // GLUT menu callback: the entry ends the process with status 0.
 void quitMenuSelect(int value);
+
+#pragma pop_macro("far")
+#pragma pop_macro("near")

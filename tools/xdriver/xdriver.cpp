@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -356,6 +357,16 @@ Image waitForPicture(Display *display, Window window, double seconds) {
   return waitForSteady(display, window, anyLit, seconds);
 }
 
+bool redrawnAfterResize(const Image &now, const Image &before, int width, int height) {
+  if (now.width != width || now.height != height || !anyLit(now)) return false;
+  const int w = std::min(now.width, before.width);
+  const int h = std::min(now.height, before.height);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (now.at(x, y) != before.at(x, y)) return true;
+  return false;
+}
+
 Image waitForChange(Display *display, Window window, const Image &before, double seconds) {
   Image after = waitForSteady(
       display, window, [&](const Image &now) { return now.width > 0 && now != before; }, seconds);
@@ -376,7 +387,10 @@ void releaseModifiers(Display *display, unsigned modifiers) {
 }
 
 void typeKey(Display *display, const std::string &keysym, unsigned modifiers) {
-  const KeySym symbol = XStringToKeysym(keysym.c_str());
+  KeySym symbol = XStringToKeysym(keysym.c_str());
+  // Printable ASCII characters are their own keysyms ('+' is XK_plus).
+  if (symbol == NoSymbol && keysym.size() == 1 && keysym[0] > ' ' && keysym[0] <= '~')
+    symbol = static_cast<KeySym>(keysym[0]);
   if (symbol == NoSymbol) throw std::runtime_error("xdriver: unknown keysym " + keysym);
   const KeyCode code = XKeysymToKeycode(display, symbol);
   if (code == 0) throw std::runtime_error("xdriver: no key for " + keysym);

@@ -112,6 +112,11 @@ Image waitForPicture(Display *display, Window window, double seconds = kPatience
 Image waitForChange(Display *display, Window window, const Image &before,
                     double seconds = kPatience);
 
+// Whether `now` is what a program drew after its window was resized to width x height from
+// the size of `before`: the new size, something lit, and a change where the two overlap. Until
+// the program redraws, the server leaves the old pixels there.
+bool redrawnAfterResize(const Image &now, const Image &before, int width, int height);
+
 // Modifier keys for input.
 enum Modifier : unsigned { NoModifier = 0, Shift = 1, Ctrl = 2, Alt = 4 };
 
@@ -119,8 +124,9 @@ enum Modifier : unsigned { NoModifier = 0, Shift = 1, Ctrl = 2, Alt = 4 };
 void pressModifiers(Display *display, unsigned modifiers);
 void releaseModifiers(Display *display, unsigned modifiers);
 
-// Types the key named by an X keysym name ("x", "plus", "Escape", "Up"), holding the given
-// modifiers, adding Shift where the keyboard needs it for that symbol.
+// Types the key named by an X keysym name ("x", "plus", "Escape", "Up") or by one printable
+// character ("+"), holding the given modifiers, adding Shift where the keyboard needs it for
+// that symbol.
 void typeKey(Display *display, const std::string &keysym, unsigned modifiers = NoModifier);
 
 // Moves the pointer to window coordinates of `window`.

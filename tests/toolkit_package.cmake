@@ -1,0 +1,35 @@
+# Installs the toolkit into a scratch prefix, builds the teapot example against that prefix
+# alone, and runs it headless through the snapshot tool, resized once.
+#
+#   cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX=...
+#         -DSNAPSHOT=... -P toolkit_package.cmake
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}")
+  endif()
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# Only the public header is installed; the toolkit's private ones stay in its sources.
+file(GLOB_RECURSE headers RELATIVE ${prefix}/include ${prefix}/include/*)
+if(NOT headers STREQUAL "viewer/viewer.h")
+  message(FATAL_ERROR "installed headers: ${headers} (want viewer/viewer.h alone)")
+endif()
+
+run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
+    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+
+set(picture ${WORK_DIR}/teapot.png)
+run(${SNAPSHOT} --out ${picture} --title teapot --resize 320x240 ${WORK_DIR}/build/teapot)
+# The PNG header's width and height: the example redrew at its new size.
+file(READ ${picture} size OFFSET 16 LIMIT 8 HEX)
+if(NOT size STREQUAL "00000140000000f0")
+  message(FATAL_ERROR "teapot.png is not 320 x 240 (header ${size})")
+endif()
