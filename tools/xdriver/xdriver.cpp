@@ -275,6 +275,22 @@ std::string Program::errorOutput() {
   return stderr_;
 }
 
+double Program::cpuSeconds() const {
+  FILE *file = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
+  if (!file) return -1.0;
+  char line[1024];
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  // The command name, in parentheses, may hold spaces: the fields are counted after it. utime
+  // and stime are fields 14 and 15 of the line, the 12th and 13th after the name.
+  const char *fields = read ? std::strrchr(line, ')') : nullptr;
+  unsigned long long user = 0, system = 0;
+  if (!fields || std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                             &user, &system) != 2)
+    return -1.0;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Windows and pictures
 

@@ -75,6 +75,9 @@ class Program {
   bool waitExit(int *status, double seconds = kPatience);
   // Output the program wrote to its standard error so far.
   std::string errorOutput();
+  // Processor time the program has used so far, user and system, in seconds (from /proc);
+  // negative when it cannot be read.
+  double cpuSeconds() const;
 
  private:
   pid_t pid_ = -1;
