@@ -4,7 +4,7 @@
 #include "scene.h"
 #include "xdriver.h"
 
-#include <viewer.h>
+#include <viewer/viewer.h>
 
 #include <GL/freeglut.h>  // glutMainLoopEvent
 

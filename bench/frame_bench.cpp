@@ -12,7 +12,7 @@
 #include "scene_state.h"
 #include "view_internal.h"
 
-#include <viewer.h>
+#include <viewer/viewer.h>
 
 #include <GL/glut.h>
 #include <benchmark/benchmark.h>
