@@ -1,11 +1,18 @@
-# The project's commands: `make run` opens the viewer, `make test` runs every test, `make bench`
+# The project's commands: `make run` opens the viewer, `make test` runs every test, in a plain
+# build and again in a sanitized one, `make fuzz` fuzzes the toolkit until stopped, `make bench`
 # times the frame, the input handlers and the start-up, `make bench-instructions` counts the
 # instructions of a frame, `make bench-plot` redraws docs/frame-time.png from a new benchmark run.
 BUILD_DIR ?= build
+SANITIZED_DIR ?= build-asan
 JOBS ?= 2
-CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release $(if $(filter true,$(CI)),-DNCUBES_WERROR=ON)
+WERROR := $(if $(filter true,$(CI)),-DNCUBES_WERROR=ON)
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release $(WERROR)
+# AddressSanitizer and UndefinedBehaviorSanitizer, with clang so that the fuzz target builds too.
+SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(WERROR)
+FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
-.PHONY: all build run test bench bench-instructions bench-plot clean
+.PHONY: all build build-sanitized run test fuzz bench bench-instructions bench-plot clean
 
 all: build
 
@@ -14,6 +21,12 @@ $(BUILD_DIR)/CMakeCache.txt:
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+$(SANITIZED_DIR)/CMakeCache.txt:
+	cmake -S . -B $(SANITIZED_DIR) $(SANITIZED_FLAGS)
+
+build-sanitized: $(SANITIZED_DIR)/CMakeCache.txt
+	cmake --build $(SANITIZED_DIR) -j$(JOBS)
 
 run:
 	scripts/install-deps run
@@ -24,6 +37,17 @@ test:
 	scripts/install-deps test
 	$(MAKE) build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	$(MAKE) build-sanitized
+	cd $(SANITIZED_DIR) && ctest --output-on-failure -j$(JOBS)
+
+# Runs until stopped (Ctrl-C); the corpus grows in $(SANITIZED_DIR)/fuzz-corpus, and inputs that
+# fail land in $(SANITIZED_DIR)/fuzz-failures/.
+fuzz:
+	scripts/install-deps test
+	$(MAKE) build-sanitized
+	mkdir -p $(SANITIZED_DIR)/fuzz-corpus $(SANITIZED_DIR)/fuzz-failures
+	. $(SANITIZED_DIR)/tests/sanitizer_environment.sh && $(FUZZER) -artifact_prefix=$(SANITIZED_DIR)/fuzz-failures/ $(SANITIZED_DIR)/fuzz-corpus \
+		tests/fuzz/inputs
 
 bench:
 	scripts/install-deps bench
@@ -40,4 +64,4 @@ bench-plot: bench
 	scripts/bench-plot $(BUILD_DIR)/bench.json docs/frame-time.png
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZED_DIR)

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <memory>
 
+// The leak checker's entry point, present only in sanitized builds.
+extern "C" __attribute__((weak)) void __lsan_do_leak_check();
+
 namespace {
 
 bool shown = false;
@@ -91,6 +94,9 @@ int main(int argc, char **argv) {
   resetToFirstFrame();
 
   const int result = RUN_ALL_TESTS();
+  // Leaving by _Exit skips the leak checker's exit handler: a sanitized build checks here, while
+  // the GL driver is still loaded (see tests/sanitizer).
+  if (__lsan_do_leak_check) __lsan_do_leak_check();
   // Stop the X server, then leave without exit handlers that might still talk to it.
   screen.reset();
   std::_Exit(result);
