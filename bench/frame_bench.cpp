@@ -148,48 +148,103 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
 
+  // Median wall and processor time of one case, in seconds; negative when it did not run.
+  struct Median {
+    double wall = -1.0;
+    double cpu = -1.0;
+  };
+
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medianSeconds_[caseName(run.run_name)] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+        medians_[caseName(run.run_name)] = {run.GetAdjustedRealTime() / unit,
+                                            run.GetAdjustedCPUTime() / unit};
+      }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // Median in seconds of the named case, or a negative value when it did not run.
-  double median(const std::string &name) const {
-    const auto found = medianSeconds_.find(name);
-    return found == medianSeconds_.end() ? -1.0 : found->second;
+  Median median(const std::string &name) const {
+    const auto found = medians_.find(name);
+    return found == medians_.end() ? Median{} : found->second;
   }
 
  private:
-  std::map<std::string, double> medianSeconds_;
+  std::map<std::string, Median> medians_;
 };
 
 std::string frameName(int64_t n, int grid) {
   return "frame/n:" + std::to_string(n) + "/grid:" + std::to_string(grid);
 }
 
-void printSummary(const SummaryReporter &results) {
-  const double floor = results.median("frame/floor");
-  if (floor <= 0) return;  // filtered out: nothing to compare with
-  std::printf("\nFrame of the 300 x 200 window, LP_NUM_THREADS=%s, medians of %d repetitions\n",
-              benchRendererThreads().c_str(), kRepetitions);
-  std::printf("(per cube: the frame's time above the floor divided by n)\n\n");
+bool perCubeCase(int64_t n) {
+  for (int64_t m : kPerCubeCounts)
+    if (m == n) return true;
+  return false;
+}
+
+void printFrameSummary(const SummaryReporter &results) {
+  const SummaryReporter::Median floor = results.median("frame/floor");
+  if (floor.wall <= 0) return;  // filtered out: nothing to compare with
   std::printf(
-      "| n | grid off (ms) | x floor | grid on (ms) | x floor | per cube, grid off (us) |\n");
-  std::printf("|---:|---:|---:|---:|---:|---:|\n");
-  std::printf("| floor | %.3f | 1.0 | | | |\n", floor * 1e3);
-  for (int64_t n : kCubeCounts) {
-    const double off = results.median(frameName(n, 0));
-    const double on = results.median(frameName(n, 1));
-    if (off <= 0 || on <= 0) continue;
-    std::printf("| %lld | %.3f | %.1f | %.3f | %.1f | ", static_cast<long long>(n), off * 1e3,
-                off / floor, on * 1e3, on / floor);
-    bool perCube = false;
-    for (int64_t m : kPerCubeCounts) perCube = perCube || m == n;
-    if (perCube) std::printf("%.2f", (off - floor) / static_cast<double>(n) * 1e6);
-    std::printf(" |\n");
+      "\nFrames of the 300 x 200 window, LP_NUM_THREADS=%s: medians of %d repetitions, "
+      "wall time and\nthe processor time of the drawing thread; per cube: the time "
+      "above the floor divided by n\n\n",
+      benchRendererThreads().c_str(), kRepetitions);
+  std::printf(
+      "| frame | wall (ms) | x floor | CPU (ms) | per cube, wall (us) | per cube, CPU (us) |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|\n");
+  std::printf("| floor: clear and swap | %.3f | 1.0 | %.3f | | |\n", floor.wall * 1e3,
+              floor.cpu * 1e3);
+  double perCube[2][2] = {};  // [first or last per-cube count][wall or CPU]
+  for (int64_t n : kCubeCounts)
+    for (int grid : {0, 1}) {
+      const SummaryReporter::Median m = results.median(frameName(n, grid));
+      if (m.wall <= 0) continue;
+      std::printf("| n = %lld, grid %s | %.3f | %.1f | %.3f | ", static_cast<long long>(n),
+                  grid ? "on" : "off", m.wall * 1e3, m.wall / floor.wall, m.cpu * 1e3);
+      if (perCubeCase(n)) {
+        const double wall = (m.wall - floor.wall) / static_cast<double>(n) * 1e6;
+        const double cpu = (m.cpu - floor.cpu) / static_cast<double>(n) * 1e6;
+        std::printf("%.2f | %.2f |\n", wall, cpu);
+        if (!grid) {
+          const int which = n == kPerCubeCounts.front() ? 0 : 1;
+          perCube[which][0] = wall;
+          perCube[which][1] = cpu;
+        }
+      } else {
+        std::printf("| |\n");
+      }
+    }
+  if (perCube[0][0] > 0 && perCube[1][0] > 0)
+    std::printf("\nPer cube at n = %lld against n = %lld, grid off: %.2f (wall), %.2f (CPU)\n",
+                static_cast<long long>(kPerCubeCounts.back()),
+                static_cast<long long>(kPerCubeCounts.front()), perCube[1][0] / perCube[0][0],
+                perCube[1][1] / perCube[0][1]);
+}
+
+void printHandlerSummary(const SummaryReporter &results) {
+  const std::pair<const char *, const char *> handlers[] = {
+      {"motion/modifiers:1", "motion, Shift drag (turn)"},
+      {"motion/modifiers:3", "motion, Shift+Ctrl drag (roll)"},
+      {"motion/modifiers:2", "motion, Ctrl drag (zoom)"},
+      {"motion/modifiers:4", "motion, Alt drag (pan)"},
+      {"motion/modifiers:6", "motion, Ctrl+Alt drag (no effect)"},
+      {"button", "left press or release with Shift"},
+      {"key", "key x or X"},
+      {"special_key", "left or right arrow"},
+      {"glutGet_window_width", "for scale: glutGet(GLUT_WINDOW_WIDTH)"},
+  };
+  bool header = false;
+  for (const auto &[name, label] : handlers) {
+    const SummaryReporter::Median m = results.median(name);
+    if (m.wall <= 0) continue;
+    if (!header) {
+      std::printf("\nInput handlers alone, medians of %d repetitions\n\n", kRepetitions);
+      std::printf("| event | wall (ns) | CPU (ns) |\n|---|---:|---:|\n");
+      header = true;
+    }
+    std::printf("| %s | %.1f | %.1f |\n", label, m.wall * 1e9, m.cpu * 1e9);
   }
 }
 
@@ -201,7 +256,8 @@ int main(int argc, char **argv) {
   benchmark::AddCustomContext("LP_NUM_THREADS", benchRendererThreads());
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  printSummary(reporter);
+  printFrameSummary(reporter);
+  printHandlerSummary(reporter);
   benchmark::Shutdown();
   benchExit(0);
 }

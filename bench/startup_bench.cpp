@@ -17,7 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDefaultRuns = 15;
+constexpr int kDefaultRuns = 21;
 constexpr auto kPoll = std::chrono::milliseconds(2);  // fine enough for times of ~100 ms
 constexpr double kPatience = xdriver::kPatience;
 constexpr const char *kTitle = "n cubes";
