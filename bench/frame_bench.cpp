@@ -4,8 +4,9 @@
 //
 // Times the program's display callback at several cube counts, grid off and on, against the
 // floor (a frame that only clears and swaps), then the input handlers alone. Prints Google
-// Benchmark's table, then a summary of medians: each case's ratio to the floor and the cost
-// per cube above the floor.
+// Benchmark's table, then a summary of medians, wall time and the drawing thread's processor
+// time: each case's ratio to the floor and the cost per cube above the floor. Mesa renders on
+// the drawing thread alone unless LP_NUM_THREADS says otherwise (see bench_window.h).
 #include "bench_window.h"
 #include "fake_glut_input.h"
 #include "scene.h"
@@ -23,6 +24,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -251,6 +253,14 @@ void printHandlerSummary(const SummaryReporter &results) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Repetitions of all cases run in a shuffled order unless the command line says otherwise,
+  // so that a busy spell on a shared machine spreads over the cases instead of hitting one.
+  std::vector<char *> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  args.push_back(nullptr);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   benchOpenWindow(&argc, argv);
   benchmark::AddCustomContext("LP_NUM_THREADS", benchRendererThreads());
