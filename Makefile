@@ -1,7 +1,9 @@
-# The project's commands: `make run` opens the viewer, `make test` runs every test, in a plain
-# build and again in a sanitized one, `make fuzz` fuzzes the toolkit until stopped, `make bench`
-# times the frame, the input handlers and the start-up, `make bench-instructions` counts the
-# instructions of a frame, `make bench-plot` redraws docs/frame-time.png from a new benchmark run.
+# The project's commands: `make run` opens the viewer, `make test` runs every test and check, in
+# a plain build and the tests again in a sanitized one, `make check` only the checks on the
+# sources, `make pictures` remakes the README's pictures, `make fuzz` fuzzes the toolkit until
+# stopped, `make bench` times the frame, the input handlers and the start-up, `make
+# bench-instructions` counts the instructions of a frame, `make bench-plot` redraws
+# docs/frame-time.png from a new benchmark run.
 BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
 JOBS ?= 2
@@ -12,7 +14,8 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(WERROR)
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
-.PHONY: all build build-sanitized run test fuzz bench bench-instructions bench-plot clean
+.PHONY: all build build-sanitized run test check pictures fuzz bench bench-instructions bench-plot \
+	clean
 
 all: build
 
@@ -48,6 +51,16 @@ fuzz:
 	mkdir -p $(SANITIZED_DIR)/fuzz-corpus $(SANITIZED_DIR)/fuzz-failures
 	. $(SANITIZED_DIR)/tests/sanitizer_environment.sh && $(FUZZER) -artifact_prefix=$(SANITIZED_DIR)/fuzz-failures/ $(SANITIZED_DIR)/fuzz-corpus \
 		tests/fuzz/inputs
+
+check:
+	scripts/install-deps test
+	$(MAKE) build
+	cd $(BUILD_DIR) && ctest --output-on-failure -L check
+
+pictures:
+	scripts/install-deps run
+	$(MAKE) build
+	scripts/make-pictures $(BUILD_DIR)
 
 bench:
 	scripts/install-deps bench

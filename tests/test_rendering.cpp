@@ -13,9 +13,9 @@
 
 namespace {
 
-int redOf(uint32_t p) { return (p >> 16) & 0xff; }
-int greenOf(uint32_t p) { return (p >> 8) & 0xff; }
-int blueOf(uint32_t p) { return p & 0xff; }
+int redOf(uint32_t p) { return static_cast<int>((p >> 16) & 0xff); }
+int greenOf(uint32_t p) { return static_cast<int>((p >> 8) & 0xff); }
+int blueOf(uint32_t p) { return static_cast<int>(p & 0xff); }
 
 }  // namespace
 

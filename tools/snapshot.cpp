@@ -4,6 +4,7 @@
 #include "snapshot_script.h"
 #include "xdriver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -13,8 +14,8 @@
 namespace {
 
 // Plays one step and waits until the window shows its outcome; returns that picture, or an
-// empty one when the program ended. A step that changes nothing visible waits out the
-// driver's patience and leaves the picture as it was.
+// empty one when the program ended or the picture did not change within the driver's
+// patience: a step without a visible effect is a mistake in the script or in the program.
 xdriver::Image play(const snapshot::Step &step, xdriver::Program &program, Display *display,
                     Window window, const xdriver::Image &before) {
   std::function<bool(const xdriver::Image &)> shown = [&](const xdriver::Image &now) {
@@ -37,12 +38,10 @@ xdriver::Image play(const snapshot::Step &step, xdriver::Program &program, Displ
       break;
   }
   // An empty capture with the program gone means the window went with it.
-  const xdriver::Image after = xdriver::waitForSteady(
-      display, window,
-      [&](const xdriver::Image &now) { return now.width > 0 ? shown(now) : !program.running(); });
-  if (after.width > 0 || !program.running()) return after;
-  std::fprintf(stderr, "snapshot: the picture did not change after a step\n");
-  return xdriver::capture(display, window);
+  xdriver::Image after = xdriver::waitForSteady(display, window, [&](const xdriver::Image &now) {
+    return now.width > 0 ? shown(now) : !program.running();
+  });
+  return after;
 }
 
 }  // namespace
@@ -65,15 +64,21 @@ int main(int argc, char **argv) {
                    program.errorOutput().c_str());
       return 1;
     }
+    // Without a window manager, a window whose program leaves its place to one lands at
+    // (-1, -1), partly off the screen, where X cannot read it back: place it as one would.
+    const xdriver::Geometry place = xdriver::geometry(display, window);
+    if (place.x < 0 || place.y < 0)
+      xdriver::move(display, window, std::max(place.x, 0), std::max(place.y, 0));
     xdriver::Image picture = xdriver::waitForPicture(display, window);
     if (picture.width == 0) {
       std::fprintf(stderr, "snapshot: the window showed no picture\n");
       return 1;
     }
-    for (const snapshot::Step &step : command.steps) {
-      picture = play(step, program, display, window, picture);
+    for (size_t i = 0; i < command.steps.size(); ++i) {
+      picture = play(command.steps[i], program, display, window, picture);
       if (picture.width == 0) {
-        std::fprintf(stderr, "snapshot: the program ended during the script\n%s",
+        std::fprintf(stderr, "snapshot: %s after step %zu of the script\n%s",
+                     program.running() ? "the picture did not change" : "the program ended", i + 1,
                      program.errorOutput().c_str());
         return 1;
       }

@@ -4,6 +4,7 @@
 #include "xdriver.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <sstream>
 
@@ -72,83 +73,89 @@ bool parseKey(std::string token, Step *step) {
   return !token.empty();
 }
 
+// --keys "K ...": one step per key.
+bool parseKeys(const std::string &text, Command *command, std::string *error) {
+  std::istringstream keys(text);
+  bool any = false;
+  for (std::string key; keys >> key; any = true) {
+    Step step;
+    if (!parseKey(key, &step)) {
+      *error = "--keys: no key in \"" + key + "\"";
+      return false;
+    }
+    command->steps.push_back(step);
+  }
+  if (!any) *error = "--keys needs at least one key";
+  return any;
+}
+
+// --drag MODIFIERS X,Y X,Y, its three values in `values`.
+bool parseDrag(const std::string *values, Command *command, std::string *error) {
+  Step step;
+  step.kind = Step::Drag;
+  if (!parseModifiers(values[0], &step.modifiers)) {
+    *error = "--drag: bad modifiers \"" + values[0] + "\"";
+    return false;
+  }
+  if (!parsePair(values[1], ',', -kMaxWindowSide, kMaxWindowSide, &step.fromX, &step.fromY) ||
+      !parsePair(values[2], ',', -kMaxWindowSide, kMaxWindowSide, &step.toX, &step.toY)) {
+    *error = "--drag: bad points \"" + values[1] + " " + values[2] + "\" (want X,Y X,Y)";
+    return false;
+  }
+  command->steps.push_back(step);
+  return true;
+}
+
+// --resize WIDTHxHEIGHT.
+bool parseResize(const std::string &text, Command *command, std::string *error) {
+  Step step;
+  step.kind = Step::Resize;
+  if (!parsePair(text, 'x', 1, kMaxWindowSide, &step.width, &step.height)) {
+    *error = "--resize: bad size \"" + text + "\" (want WIDTHxHEIGHT)";
+    return false;
+  }
+  command->steps.push_back(step);
+  return true;
+}
+
+// Number of values each option takes.
+int valuesOf(const std::string &option) {
+  if (option == "--out" || option == "--title" || option == "--keys" || option == "--resize")
+    return 1;
+  if (option == "--drag") return 3;
+  return -1;
+}
+
+// One option with its values.
+bool parseOption(const std::string &option, const std::string *values, Command *command,
+                 std::string *error) {
+  if (option == "--out") command->out = values[0];
+  if (option == "--title") command->title = values[0];
+  if (option == "--keys") return parseKeys(values[0], command, error);
+  if (option == "--drag") return parseDrag(values, command, error);
+  if (option == "--resize") return parseResize(values[0], command, error);
+  return true;
+}
+
 }  // namespace
 
 bool parseCommand(const std::vector<std::string> &arguments, Command *command, std::string *error) {
   *command = Command{};
   size_t at = 0;
-  // The option's next argument, or false with a reason.
-  auto value = [&](const std::string &option, std::string *text) {
-    if (at + 1 >= arguments.size()) {
-      *error = option + " needs a value";
-      return false;
-    }
-    *text = arguments[++at];
-    return true;
-  };
-  for (; at < arguments.size() && arguments[at].rfind("--", 0) == 0; ++at) {
-    const std::string &option = arguments[at];
-    if (option == "--") {
-      ++at;
-      break;
-    }
-    std::string text;
-    if (option == "--out" || option == "--title") {
-      if (!value(option, &text)) return false;
-      (option == "--out" ? command->out : command->title) = text;
-    } else if (option == "--keys") {
-      if (!value(option, &text)) return false;
-      std::istringstream keys(text);
-      std::string key;
-      bool any = false;
-      while (keys >> key) {
-        Step step;
-        if (!parseKey(key, &step)) {
-          *error = "--keys: no key in \"" + key + "\"";
-          return false;
-        }
-        command->steps.push_back(step);
-        any = true;
-      }
-      if (!any) {
-        *error = "--keys needs at least one key";
-        return false;
-      }
-    } else if (option == "--drag") {
-      if (at + 3 >= arguments.size()) {
-        *error = "--drag needs MODIFIERS X,Y X,Y";
-        return false;
-      }
-      Step step;
-      step.kind = Step::Drag;
-      if (!parseModifiers(arguments[at + 1], &step.modifiers)) {
-        *error = "--drag: bad modifiers \"" + arguments[at + 1] + "\"";
-        return false;
-      }
-      for (int end = 0; end < 2; ++end) {
-        const std::string &point = arguments[at + 2 + end];
-        int *x = end ? &step.toX : &step.fromX;
-        int *y = end ? &step.toY : &step.fromY;
-        if (!parsePair(point, ',', -kMaxWindowSide, kMaxWindowSide, x, y)) {
-          *error = "--drag: bad point \"" + point + "\" (want X,Y)";
-          return false;
-        }
-      }
-      at += 3;
-      command->steps.push_back(step);
-    } else if (option == "--resize") {
-      if (!value(option, &text)) return false;
-      Step step;
-      step.kind = Step::Resize;
-      if (!parsePair(text, 'x', 1, kMaxWindowSide, &step.width, &step.height)) {
-        *error = "--resize: bad size \"" + text + "\" (want WIDTHxHEIGHT)";
-        return false;
-      }
-      command->steps.push_back(step);
-    } else {
+  while (at < arguments.size() && arguments[at].rfind("--", 0) == 0) {
+    const std::string &option = arguments[at++];
+    if (option == "--") break;
+    const int count = valuesOf(option);
+    if (count < 0) {
       *error = "unknown option " + option;
       return false;
     }
+    if (at + count > arguments.size()) {
+      *error = option + " needs " + std::to_string(count) + " value(s)";
+      return false;
+    }
+    if (!parseOption(option, &arguments[at], command, error)) return false;
+    at += count;
   }
   if (command->out.empty()) {
     *error = "--out is required";
@@ -158,7 +165,7 @@ bool parseCommand(const std::vector<std::string> &arguments, Command *command, s
     *error = "no program to run";
     return false;
   }
-  command->program.assign(arguments.begin() + static_cast<long>(at), arguments.end());
+  command->program.assign(arguments.begin() + static_cast<std::ptrdiff_t>(at), arguments.end());
   return true;
 }
 

@@ -35,7 +35,7 @@ void stepTurn(int key, float step) {
 
 }  // namespace
 
-int viewKey(unsigned char key, int, int) {
+int viewKey(unsigned char key, int /*x*/, int /*y*/) {
   view.mode = viewModifierMode();
   switch (key) {
     case 'x': view.keyAngleX += kLetterStep; return 1;
@@ -49,7 +49,7 @@ int viewKey(unsigned char key, int, int) {
   }
 }
 
-int viewSpecialKey(int key, int, int) {
+int viewSpecialKey(int key, int /*x*/, int /*y*/) {
   // The mode is stored for every key, so a key pressed during a drag changes what it does.
   view.mode = viewModifierMode();
   if (key < GLUT_KEY_LEFT || key > GLUT_KEY_PAGE_DOWN) return 0;

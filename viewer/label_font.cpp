@@ -1273,6 +1273,8 @@ constexpr bool rowWellFormed(const char *row) {
 constexpr bool allRowsWellFormed() {
   for (const GlyphArt &glyph : kFontArt) {
     for (const char *row : glyph.rows) {
+      // std::any_of is not constexpr before C++20.
+      // cppcheck-suppress useStlAlgorithm
       if (!rowWellFormed(row)) return false;
     }
   }
@@ -1280,10 +1282,12 @@ constexpr bool allRowsWellFormed() {
 }
 static_assert(allRowsWellFormed(), "every glyph row must be 8 characters of '#' and '.'");
 
+constexpr unsigned kLeftmostPixelBit = 0x80u;  // glBitmap rows start at a byte's top bit
+
 constexpr unsigned char packRow(const char *row) {
   unsigned bits = 0;
   for (int column = 0; column < kGlyphWidth; ++column) {
-    if (row[column] == '#') bits |= 0x80u >> column;
+    if (row[column] == '#') bits |= kLeftmostPixelBit >> column;
   }
   return static_cast<unsigned char>(bits);
 }

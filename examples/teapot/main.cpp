@@ -4,7 +4,6 @@
 namespace {
 
 constexpr int kWindowSize = 300;
-constexpr int kWindowPosition = 50;   // without a window manager, GLUT's default is off-screen
 constexpr float kBoxHalfSize = 1.5f;  // the teapot is about 2 units wide at size 1
 constexpr float kBoxHalfDepth = 10.0f;
 constexpr double kTeapotSize = 1.0;
@@ -40,7 +39,6 @@ int main(int argc, char **argv) {
   glutInit(&argc, argv);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(kWindowSize, kWindowSize);
-  glutInitWindowPosition(kWindowPosition, kWindowPosition);
   glutCreateWindow("teapot");
 
   glEnable(GL_DEPTH_TEST);

@@ -4,7 +4,7 @@
 // linker's --wrap), so handlers can be called directly with any modifiers.
 
 // Modifier bits glutGetModifiers answers from now on (Shift 1, Ctrl 2, Alt 4).
-void fakeSetModifiers(int modifiers);
+void fakeSetModifiers(int bits);
 
 // How many times glutPostRedisplay was called since the last reset.
 int fakeRedisplayCount();

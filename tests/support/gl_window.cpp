@@ -51,7 +51,7 @@ int Frame::maxRed(int x, int y, int radius) const {
     for (int dx = -radius; dx <= radius; ++dx) {
       const int px = x + dx, py = y + dy;
       if (px < 0 || py < 0 || px >= width || py >= height) continue;
-      const int r = (at(px, py) >> 16) & 0xff;
+      const int r = static_cast<int>((at(px, py) >> 16) & 0xff);
       if (r > best) best = r;
     }
   return best;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,7 @@ constexpr auto kPollInterval = std::chrono::milliseconds(10);
 
 // X errors (a window that went away, say) must not end the test process: they are ignored and
 // the calls concerned return empty results.
-int ignoreXError(Display *, XErrorEvent *) { return 0; }
+int ignoreXError(Display * /*display*/, XErrorEvent * /*error*/) { return 0; }
 
 Clock::time_point deadlineAfter(double seconds) {
   return Clock::now() +
@@ -139,7 +140,8 @@ bool savePng(const Image &image, const std::string &path) {
     zlib.push_back(static_cast<unsigned char>(size >> 8));
     zlib.push_back(static_cast<unsigned char>(~size & 0xff));
     zlib.push_back(static_cast<unsigned char>((~size >> 8) & 0xff));
-    zlib.insert(zlib.end(), raw.begin() + at, raw.begin() + at + size);
+    const auto from = raw.begin() + static_cast<std::ptrdiff_t>(at);
+    zlib.insert(zlib.end(), from, from + static_cast<std::ptrdiff_t>(size));
   }
   uint32_t a = 1, b = 0;
   for (unsigned char c : raw) {
@@ -228,9 +230,10 @@ Program::Program(const VirtualDisplay &display, const std::vector<std::string> &
     redirectToDevNull(STDIN_FILENO);
     redirectToDevNull(STDOUT_FILENO);
     setenv("DISPLAY", display.name().c_str(), 1);
-    std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
+    // execv wants mutable strings but does not change them.
+    std::vector<char *> args(argv.size() + 1, nullptr);
+    std::transform(argv.begin(), argv.end(), args.begin(),
+                   [](const std::string &a) { return const_cast<char *>(a.c_str()); });
     execv(args[0], args.data());
     _exit(127);
   }
@@ -347,9 +350,7 @@ Image capture(Display *display, Window window) {
 namespace {
 
 bool anyLit(const Image &image) {
-  for (uint32_t p : image.pixels)
-    if (p) return true;
-  return false;
+  return std::any_of(image.pixels.begin(), image.pixels.end(), [](uint32_t p) { return p != 0; });
 }
 
 }  // namespace
@@ -406,7 +407,7 @@ void typeKey(Display *display, const std::string &keysym, unsigned modifiers) {
   KeySym symbol = XStringToKeysym(keysym.c_str());
   // Printable ASCII characters are their own keysyms ('+' is XK_plus).
   if (symbol == NoSymbol && keysym.size() == 1 && keysym[0] > ' ' && keysym[0] <= '~')
-    symbol = static_cast<KeySym>(keysym[0]);
+    symbol = static_cast<KeySym>(static_cast<unsigned char>(keysym[0]));
   if (symbol == NoSymbol) throw std::runtime_error("xdriver: unknown keysym " + keysym);
   const KeyCode code = XKeysymToKeycode(display, symbol);
   if (code == 0) throw std::runtime_error("xdriver: no key for " + keysym);
@@ -448,6 +449,11 @@ void drag(Display *display, Window window, unsigned modifiers, int fromX, int fr
 
 void resize(Display *display, Window window, int width, int height) {
   XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display, False);
+}
+
+void move(Display *display, Window window, int x, int y) {
+  XMoveWindow(display, window, x, y);
   XSync(display, False);
 }
 

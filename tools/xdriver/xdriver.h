@@ -37,9 +37,9 @@ struct Image {
 };
 
 // Channels of a pixel.
-inline int red(uint32_t p) { return (p >> 16) & 0xff; }
-inline int green(uint32_t p) { return (p >> 8) & 0xff; }
-inline int blue(uint32_t p) { return p & 0xff; }
+inline int red(uint32_t p) { return static_cast<int>((p >> 16) & 0xff); }
+inline int green(uint32_t p) { return static_cast<int>((p >> 8) & 0xff); }
+inline int blue(uint32_t p) { return static_cast<int>(p & 0xff); }
 
 // Writes the picture as an RGB PNG; returns false when the file cannot be written.
 bool savePng(const Image &image, const std::string &path);
@@ -146,5 +146,8 @@ void drag(Display *display, Window window, unsigned modifiers, int fromX, int fr
 
 // Resizes the window.
 void resize(Display *display, Window window, int width, int height);
+
+// Moves the window to a screen position.
+void move(Display *display, Window window, int x, int y);
 
 }  // namespace xdriver
