@@ -19,7 +19,7 @@ struct Case {
   int frames;
 };
 
-void nothing(Display *) {}
+void nothing(Display * /*display*/) {}
 
 void pointerAt(int x, int y) { xdriver::movePointer(driverDisplay(), programWindow(), x, y); }
 

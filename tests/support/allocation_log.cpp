@@ -6,10 +6,12 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 // glibc's allocator under its own names, which the replacements below forward to.
 extern "C" {
@@ -57,7 +59,8 @@ LOGGER_CODE void keepStack(void *const *frames, int depth) {
     if (slot.count == 0) {
       slot.depth = depth;
       std::memcpy(slot.frames, frames, sizeof(void *) * depth);
-    } else if (slot.depth != depth || std::memcmp(slot.frames, frames, sizeof(void *) * depth)) {
+    } else if (slot.depth != depth ||
+               std::memcmp(slot.frames, frames, sizeof(void *) * depth) != 0) {
       continue;
     }
     ++slot.count;
@@ -88,9 +91,9 @@ const char *baseName(const char *path) {
 }
 
 bool isRuntime(const char *path) {
-  for (const char *runtime : kRuntimes)
-    if (std::strncmp(baseName(path), runtime, std::strlen(runtime)) == 0) return true;
-  return false;
+  return std::any_of(std::begin(kRuntimes), std::end(kRuntimes), [&](const char *runtime) {
+    return std::strncmp(baseName(path), runtime, std::strlen(runtime)) == 0;
+  });
 }
 
 std::string describe(void *address) {
@@ -109,7 +112,7 @@ std::string describe(void *address) {
 
 // ", called from F": the nearest function of the test binary outward of frame `from`, which
 // made the library call (named when the binary exports its symbols).
-std::string callerInBinary(const Stack &stack, int from, void *binaryBase) {
+std::string callerInBinary(const Stack &stack, int from, const void *binaryBase) {
   for (int f = from + 1; f < stack.depth; ++f) {
     Dl_info info{};
     if (!dladdr(stack.frames[f], &info) || info.dli_fbase != binaryBase) continue;
