@@ -27,6 +27,7 @@
 
 #include <GL/freeglut.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -116,7 +117,7 @@ void drawLabel(ByteReader &in, int event) {
   const float y = static_cast<int8_t>(in.u8()) / kAnchorScale;
   const float z = static_cast<int8_t>(in.u8()) / kAnchorScale;
   std::string text(in.u16() % kLabelTextLimit, '\0');
-  for (char &c : text) c = static_cast<char>(in.u8());
+  std::generate(text.begin(), text.end(), [&] { return static_cast<char>(in.u8()); });
 
   glPushMatrix();
   viewApplyPointerTransform();
