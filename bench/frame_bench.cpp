@@ -20,7 +20,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -180,9 +182,8 @@ std::string frameName(int64_t n, int grid) {
 }
 
 bool perCubeCase(int64_t n) {
-  for (int64_t m : kPerCubeCounts)
-    if (m == n) return true;
-  return false;
+  return std::find(std::begin(kPerCubeCounts), std::end(kPerCubeCounts), n) !=
+         std::end(kPerCubeCounts);
 }
 
 void printFrameSummary(const SummaryReporter &results) {
