@@ -169,6 +169,7 @@ constexpr int LABEL_WINDOW_SLOTS = 10;
 // Anchors the next label at a point in the current object coordinates.
 void labelAnchor(float x, float y, float z);
 
+// Lets GCC and clang check labelPrintf's arguments against its format.
 #if defined(__GNUC__)
 #define VIEWER_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
 #else
