@@ -11,16 +11,34 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 // The leak checker's entry point, present only in sanitized builds.
 extern "C" __attribute__((weak)) void __lsan_do_leak_check();
 
 namespace {
 
-bool shown = false;
-Frame lastFrame;  // the back buffer as the last swap found it
+constexpr int kSecondWindowX = 360;  // beside the test window, so the two never overlap
+constexpr int kSecondWindowY = 50;
 
-void markShown() { shown = true; }
+int testWindow = 0;
+std::set<int> shownWindows;  // windows whose first display callback has come
+Frame lastFrame;             // the back buffer as the last swap found it
+
+void markShown() { shownWindows.insert(glutGetWindow()); }
+
+// Creates a window like the program's at the given place and waits until it is mapped.
+int createShownWindow(int x, int y) {
+  glutInitWindowPosition(x, y);
+  const int window = glutCreateWindow("n cubes");
+  glutDisplayFunc(markShown);
+  // Let the window map before anything is drawn into it.
+  xdriver::waitUntil([window] {
+    glutMainLoopEvent();
+    return shownWindows.count(window) > 0;
+  });
+  return window;
+}
 
 // Reads the back buffer, which holds the finished frame until the swap.
 void readBackBuffer(Frame &frame) {
@@ -75,6 +93,25 @@ Frame renderFrame() {
   return lastFrame;
 }
 
+Frame readFrame() {
+  Frame frame;
+  readBackBuffer(frame);
+  return frame;
+}
+
+int openProgramWindow() {
+  const int window = createShownWindow(kSecondWindowX, kSecondWindowY);
+  sceneSetupRendering();
+  viewOnReshape(kTestWindowWidth, kTestWindowHeight);
+  return window;
+}
+
+void closeProgramWindow(int window) {
+  glutDestroyWindow(window);
+  glutMainLoopEvent();  // freeglut closes destroyed windows in its event loop
+  glutSetWindow(testWindow);
+}
+
 int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
   auto screen = std::make_unique<xdriver::VirtualDisplay>();
@@ -83,14 +120,7 @@ int main(int argc, char **argv) {
   glutInit(&argc, argv);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
   glutInitWindowSize(kTestWindowWidth, kTestWindowHeight);
-  glutInitWindowPosition(50, 50);
-  glutCreateWindow("n cubes");
-  glutDisplayFunc(markShown);
-  // Let the window map before anything is drawn into it.
-  xdriver::waitUntil([] {
-    glutMainLoopEvent();
-    return shown;
-  });
+  testWindow = createShownWindow(50, 50);
   resetToFirstFrame();
 
   const int result = RUN_ALL_TESTS();

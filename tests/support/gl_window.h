@@ -23,3 +23,13 @@ struct Frame {
 
 // Draws one frame with the program's display callback and returns what it swapped to the screen.
 Frame renderFrame();
+
+// What the current window's back buffer holds now, for tests that draw without swapping.
+Frame readFrame();
+
+// Opens one more window set up as the program sets up its own, waits until it shows and leaves
+// it current; returns its GLUT identifier.
+int openProgramWindow();
+
+// Closes a window from openProgramWindow and makes the test window current again.
+void closeProgramWindow(int window);

@@ -10,8 +10,16 @@ struct WindowPoint {
   double eyeZ;  // larger is nearer the viewer
 };
 
-inline WindowPoint initialViewPoint(double x, double y, double z, int width = 300, int height = 200,
-                                    double angleX = 35, double angleY = 20) {
+// Where a point lands, before it is cut to a pixel: window coordinates as OpenGL computes them.
+struct WindowPosition {
+  double x;  // from the left edge
+  double y;  // from the bottom edge
+  double eyeZ;
+};
+
+inline WindowPosition initialViewPosition(double x, double y, double z, int width = 300,
+                                          int height = 200, double angleX = 35,
+                                          double angleY = 20) {
   const double pi = std::acos(-1.0);
   const double ax = angleX * pi / 180, ay = angleY * pi / 180;
   // About y first (the inner rotation), then about x.
@@ -21,9 +29,14 @@ inline WindowPoint initialViewPoint(double x, double y, double z, int width = 30
   const double z2 = std::sin(ax) * y + std::cos(ax) * z1;
   const double halfWidth = 4.0 * width / height > 4.0 ? 4.0 * width / height : 4.0;
   const double halfHeight = 4.0 * height / width > 4.0 ? 4.0 * height / width : 4.0;
-  const int px = static_cast<int>(std::floor((x1 + halfWidth) / (2 * halfWidth) * width));
-  const int py = static_cast<int>(std::floor((y2 + halfHeight) / (2 * halfHeight) * height));
-  return {px, py, z2};
+  return {(x1 + halfWidth) / (2 * halfWidth) * width, (y2 + halfHeight) / (2 * halfHeight) * height,
+          z2};
+}
+
+inline WindowPoint initialViewPoint(double x, double y, double z, int width = 300, int height = 200,
+                                    double angleX = 35, double angleY = 20) {
+  const WindowPosition p = initialViewPosition(x, y, z, width, height, angleX, angleY);
+  return {static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)), p.eyeZ};
 }
 
 // Centre of cube i of a ring of n, radius 3 about the z axis.

@@ -321,6 +321,11 @@ Window findWindow(Display *display, const std::string &title, double seconds) {
   return found;
 }
 
+bool isViewable(Display *display, Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
 Geometry geometry(Display *display, Window window) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) return {};

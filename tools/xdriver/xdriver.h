@@ -95,6 +95,9 @@ struct Geometry {
 // The mapped top-level window titled `title`, or 0 when none shows within `seconds`.
 Window findWindow(Display *display, const std::string &title, double seconds = kPatience);
 
+// Whether the window is mapped and shows on the screen.
+bool isViewable(Display *display, Window window);
+
 // The window's position on the screen and its size.
 Geometry geometry(Display *display, Window window);
 

@@ -1,0 +1,79 @@
+// The right-button menu of the built program, driven with real X pointer events.
+#include "menu_text.h"
+#include "viewer_session.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kMenuAtX = 150, kMenuAtY = 100;  // where the right button is pressed, in the window
+constexpr int kOnEntryX = 20, kOnEntryY = 12;  // a point of the only entry, in the menu
+constexpr int kOutsideX = 20, kOutsideY = 20;  // a point of the window away from the menu
+
+// Opens the menu with a right press and release at (kMenuAtX, kMenuAtY) and moves the pointer
+// onto its entry; returns the menu window, or 0 when none opened.
+Window openMenu(const ViewerSession &viewer) {
+  xdriver::movePointer(viewer.display(), viewer.window, kMenuAtX, kMenuAtY);
+  xdriver::pressButton(viewer.display(), 3);
+  const Window menu = xdriver::findWindow(viewer.display(), "freeglut menu");
+  xdriver::releaseButton(viewer.display(), 3);
+  if (menu) xdriver::movePointer(viewer.display(), menu, kOnEntryX, kOnEntryY);
+  return menu;
+}
+
+// The menu once freeglut has drawn it: until then its window shows what lay beneath it, and
+// once drawn most of it is light background.
+xdriver::Image drawnMenu(const ViewerSession &viewer, Window menu) {
+  return xdriver::waitForSteady(viewer.display(), menu, [](const xdriver::Image &now) {
+    size_t light = 0;
+    for (uint32_t p : now.pixels)
+      light += xdriver::red(p) >= 128 && xdriver::green(p) >= 128 && xdriver::blue(p) >= 128;
+    return light > now.pixels.size() / 2;
+  });
+}
+
+}  // namespace
+
+TEST(QuitMenu, RightClickOpensItWithQuitterWhichEndsTheProgramWithStatusZero) {
+  ViewerSession viewer;
+  ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
+  const Window menu = openMenu(viewer);
+  ASSERT_NE(menu, 0u) << "no menu opened";
+  const xdriver::Geometry window = xdriver::geometry(viewer.display(), viewer.window);
+  const xdriver::Geometry opened = xdriver::geometry(viewer.display(), menu);
+  EXPECT_EQ(opened.x, window.x + kMenuAtX);
+  EXPECT_EQ(opened.y, window.y + kMenuAtY);
+
+  // Its one entry reads "Quitter", and nothing else is written in it.
+  const xdriver::Image shown = drawnMenu(viewer, menu);
+  EXPECT_EQ(inkOf(shown), menuTextInk(viewer.screen.name(), "Quitter"));
+
+  xdriver::pressButton(viewer.display(), 1);
+  xdriver::releaseButton(viewer.display(), 1);
+  int status = -1;
+  ASSERT_TRUE(viewer.program.waitExit(&status)) << "still running after choosing the entry";
+  EXPECT_EQ(status, 0) << viewer.program.errorOutput();
+}
+
+TEST(QuitMenu, DismissingItChangesNothing) {
+  ViewerSession viewer;
+  ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
+  ASSERT_EQ(viewer.first.width, 300);
+  const Window menu = openMenu(viewer);
+  ASSERT_NE(menu, 0u) << "no menu opened";
+  ASSERT_GT(drawnMenu(viewer, menu).width, 0) << "the menu was never drawn";
+
+  // A click away from the menu closes it without choosing.
+  xdriver::movePointer(viewer.display(), viewer.window, kOutsideX, kOutsideY);
+  xdriver::pressButton(viewer.display(), 1);
+  xdriver::releaseButton(viewer.display(), 1);
+  EXPECT_TRUE(xdriver::waitUntil([&] { return !xdriver::isViewable(viewer.display(), menu); }))
+      << "the menu stayed open";
+  EXPECT_TRUE(viewer.shows(viewer.first));
+  EXPECT_TRUE(viewer.program.running());
+
+  // The program still answers keys.
+  xdriver::typeKey(viewer.display(), "x");
+  EXPECT_NE(viewer.changedFrom(viewer.first), viewer.first);
+  EXPECT_TRUE(viewer.program.running());
+}
