@@ -37,6 +37,9 @@ xdriver::Image drawnMenu(const ViewerSession &viewer, Window menu) {
 TEST(QuitMenu, RightClickOpensItWithQuitterWhichEndsTheProgramWithStatusZero) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
+  const xdriver::Image quitter = menuTextInk(viewer.screen.name(), "Quitter");
+  ASSERT_GT(quitter.width, 0);
+
   const Window menu = openMenu(viewer);
   ASSERT_NE(menu, 0u) << "no menu opened";
   const xdriver::Geometry window = xdriver::geometry(viewer.display(), viewer.window);
@@ -44,9 +47,15 @@ TEST(QuitMenu, RightClickOpensItWithQuitterWhichEndsTheProgramWithStatusZero) {
   EXPECT_EQ(opened.x, window.x + kMenuAtX);
   EXPECT_EQ(opened.y, window.y + kMenuAtY);
 
-  // Its one entry reads "Quitter", and nothing else is written in it.
-  const xdriver::Image shown = drawnMenu(viewer, menu);
-  EXPECT_EQ(inkOf(shown), menuTextInk(viewer.screen.name(), "Quitter"));
+  // Its one entry reads "Quitter", and nothing else is written in it. The menu is drawn a piece
+  // at a time, so wait for the whole of it.
+  const xdriver::Image shown = xdriver::waitForSteady(
+      viewer.display(), menu, [&](const xdriver::Image &now) { return inkOf(now) == quitter; });
+  if (shown.width == 0) {
+    const xdriver::Image ink = inkOf(xdriver::capture(viewer.display(), menu));
+    FAIL() << "the menu shows no \"Quitter\" alone: its text is " << ink.width << " x "
+           << ink.height << " pixels, \"Quitter\" " << quitter.width << " x " << quitter.height;
+  }
 
   xdriver::pressButton(viewer.display(), 1);
   xdriver::releaseButton(viewer.display(), 1);
