@@ -1,8 +1,13 @@
 #include "menu_text.h"
 
 #include <GL/freeglut.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -42,14 +47,18 @@ xdriver::Image inkOf(const xdriver::Image &picture) {
   return ink;
 }
 
-xdriver::Image menuTextInk(const std::string &display, const std::string &text) {
+namespace {
+
+// Draws the text black on white in a window of its own and returns the picture. Runs in the
+// child process, which has GLUT to itself.
+xdriver::Image drawText(const std::string &display, const std::string &text) {
   std::string program = "menu-text", option = "-display", name = display;
   char *argv[] = {program.data(), option.data(), name.data(), nullptr};
   int argc = 3;
   glutInit(&argc, argv);
   glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
   glutInitWindowSize(kCanvasWidth, kCanvasHeight);
-  const int canvas = glutCreateWindow("menu text");
+  glutCreateWindow("menu text");
   glutDisplayFunc(markCanvasShown);
   xdriver::waitUntil([] {
     glutMainLoopEvent();
@@ -72,9 +81,6 @@ xdriver::Image menuTextInk(const std::string &display, const std::string &text) 
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, kCanvasWidth, kCanvasHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-  glutDestroyWindow(canvas);
-  glutMainLoopEvent();
-  glutExit();
 
   xdriver::Image picture;
   picture.width = kCanvasWidth;
@@ -84,5 +90,71 @@ xdriver::Image menuTextInk(const std::string &display, const std::string &text) 
       const unsigned char *p = &rgb[(row * kCanvasWidth + x) * 3];
       picture.pixels.push_back((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
     }
-  return inkOf(picture);
+  return picture;
+}
+
+// Writes all of `size` bytes; false when the pipe is gone.
+bool writeAll(int fd, const void *data, size_t size) {
+  const char *at = static_cast<const char *>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, at, size);
+    if (n <= 0) return false;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Everything the child writes until it closes the pipe, or until the driver's patience ends.
+std::vector<char> readUntilClosed(int fd) {
+  std::vector<char> data;
+  xdriver::waitUntil([&] {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return true;
+    data.insert(data.end(), buffer, buffer + n);
+    return false;
+  });
+  return data;
+}
+
+}  // namespace
+
+xdriver::Image menuTextInk(const std::string &display, const std::string &text) {
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const xdriver::Image ink = inkOf(drawText(display, text));
+    const int size[2] = {ink.width, ink.height};
+    const bool sent = writeAll(channel[1], size, sizeof size) &&
+                      writeAll(channel[1], ink.pixels.data(), ink.pixels.size() * sizeof(uint32_t));
+    // Leave at once: no exit handlers of GLUT, the driver or the test framework run here.
+    _exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  if (child < 0) {
+    close(channel[0]);
+    return {};
+  }
+  const std::vector<char> data = readUntilClosed(channel[0]);
+  close(channel[0]);
+  kill(child, SIGKILL);  // gone already, unless it hung
+  waitpid(child, nullptr, 0);
+
+  xdriver::Image ink;
+  int size[2];
+  if (data.size() < sizeof size) return ink;
+  std::memcpy(size, data.data(), sizeof size);
+  const size_t pixels = static_cast<size_t>(size[0]) * static_cast<size_t>(size[1]);
+  if (size[0] < 0 || size[1] < 0 || data.size() != sizeof size + pixels * sizeof(uint32_t))
+    return ink;
+  ink.width = size[0];
+  ink.height = size[1];
+  ink.pixels.resize(pixels);
+  std::memcpy(ink.pixels.data(), data.data() + sizeof size, pixels * sizeof(uint32_t));
+  return ink;
 }

@@ -9,5 +9,6 @@
 xdriver::Image inkOf(const xdriver::Image &picture);
 
 // The ink of `text` drawn by freeglut, in the font of its menus, in a window of its own on the
-// X display `display`. It starts GLUT and ends it again.
+// X display `display`; an empty image when that fails. GLUT runs in a child process, so the
+// caller never loads the GL driver and may stop the display whenever it likes.
 xdriver::Image menuTextInk(const std::string &display, const std::string &text);
