@@ -10,6 +10,7 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -59,9 +60,9 @@ constexpr AxisLabel kAxisLabels[] = {
     {'z', 0.05, 0.05, 1.05, kMagenta},
 };
 
-int redOf(uint32_t p) { return (p >> 16) & 0xff; }
-int greenOf(uint32_t p) { return (p >> 8) & 0xff; }
-int blueOf(uint32_t p) { return p & 0xff; }
+int redOf(uint32_t p) { return static_cast<int>((p >> 16) & 0xff); }
+int greenOf(uint32_t p) { return static_cast<int>((p >> 8) & 0xff); }
+int blueOf(uint32_t p) { return static_cast<int>(p & 0xff); }
 
 bool glyphBit(char c, int row, int column) { return (labelGlyph(c)[row] & (0x80u >> column)) != 0; }
 
@@ -110,9 +111,7 @@ GlyphMatch matchGlyph(const Frame &frame, Origin origin, char c, uint32_t colour
 }
 
 int countColour(const Frame &frame, uint32_t colour) {
-  int count = 0;
-  for (uint32_t p : frame.pixels) count += p == colour;
-  return count;
+  return static_cast<int>(std::count(frame.pixels.begin(), frame.pixels.end(), colour));
 }
 
 class Labels : public testing::Test {
@@ -137,8 +136,10 @@ class Labels : public testing::Test {
   // The first name of the font block of the test window.
   static GLuint testWindowFontBase() {
     renderFrame();
-    for (const ListBlock &block : reservedBlocks)
-      if (block.window == __real_glutGetWindow()) return block.base;
+    const auto block =
+        std::find_if(reservedBlocks.begin(), reservedBlocks.end(),
+                     [](const ListBlock &b) { return b.window == __real_glutGetWindow(); });
+    if (block != reservedBlocks.end()) return block->base;
     ADD_FAILURE() << "the test window has no font block";
     return 0;
   }

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kMenuAtX = 150, kMenuAtY = 100;  // where the right button is pressed, in the window
 constexpr int kOnEntryX = 20, kOnEntryY = 12;  // a point of the only entry, in the menu
 constexpr int kOutsideX = 20, kOutsideY = 20;  // a point of the window away from the menu
+constexpr int kLightLevel = 128;               // the menu's background is light grey or white
 
 // Opens the menu with a right press and release at (kMenuAtX, kMenuAtY) and moves the pointer
 // onto its entry; returns the menu window, or 0 when none opened.
@@ -25,10 +28,11 @@ Window openMenu(const ViewerSession &viewer) {
 // once drawn most of it is light background.
 xdriver::Image drawnMenu(const ViewerSession &viewer, Window menu) {
   return xdriver::waitForSteady(viewer.display(), menu, [](const xdriver::Image &now) {
-    size_t light = 0;
-    for (uint32_t p : now.pixels)
-      light += xdriver::red(p) >= 128 && xdriver::green(p) >= 128 && xdriver::blue(p) >= 128;
-    return light > now.pixels.size() / 2;
+    const auto light = std::count_if(now.pixels.begin(), now.pixels.end(), [](uint32_t p) {
+      return xdriver::red(p) >= kLightLevel && xdriver::green(p) >= kLightLevel &&
+             xdriver::blue(p) >= kLightLevel;
+    });
+    return static_cast<size_t>(light) > now.pixels.size() / 2;
   });
 }
 

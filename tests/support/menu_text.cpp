@@ -77,7 +77,7 @@ xdriver::Image drawText(const std::string &display, const std::string &text) {
   glRasterPos2i(kBaselineX, kBaselineY);
   glutBitmapString(kMenuFont, reinterpret_cast<const unsigned char *>(text.c_str()));
 
-  std::vector<unsigned char> rgb(kCanvasWidth * kCanvasHeight * 3);
+  std::vector<unsigned char> rgb(size_t{kCanvasWidth} * kCanvasHeight * 3);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, kCanvasWidth, kCanvasHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
@@ -87,7 +87,7 @@ xdriver::Image drawText(const std::string &display, const std::string &text) {
   picture.height = kCanvasHeight;
   for (int row = kCanvasHeight - 1; row >= 0; --row)  // OpenGL's rows run bottom to top
     for (int x = 0; x < kCanvasWidth; ++x) {
-      const unsigned char *p = &rgb[(row * kCanvasWidth + x) * 3];
+      const unsigned char *p = &rgb[(size_t{kCanvasWidth} * row + x) * 3];
       picture.pixels.push_back((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
     }
   return picture;
