@@ -33,7 +33,8 @@ build-sanitized: $(SANITIZED_DIR)/CMakeCache.txt
 
 run:
 	scripts/install-deps run
-	$(MAKE) build
+	$(MAKE) $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes snapshot
 	scripts/run-viewer $(BUILD_DIR)
 
 test:
