@@ -219,6 +219,12 @@ VirtualDisplay::~VirtualDisplay() {
 // Program
 
 Program::Program(const VirtualDisplay &display, const std::vector<std::string> &argv) {
+  start(display.name().c_str(), argv);
+}
+
+Program::Program(const std::vector<std::string> &argv) { start(nullptr, argv); }
+
+void Program::start(const char *displayName, const std::vector<std::string> &argv) {
   int err[2];
   if (pipe(err) != 0) throw std::runtime_error("xdriver: pipe failed");
   pid_ = fork();
@@ -229,7 +235,10 @@ Program::Program(const VirtualDisplay &display, const std::vector<std::string> &
     close(err[1]);
     redirectToDevNull(STDIN_FILENO);
     redirectToDevNull(STDOUT_FILENO);
-    setenv("DISPLAY", display.name().c_str(), 1);
+    if (displayName)
+      setenv("DISPLAY", displayName, 1);
+    else
+      unsetenv("DISPLAY");
     // execv wants mutable strings but does not change them.
     std::vector<char *> args(argv.size() + 1, nullptr);
     std::transform(argv.begin(), argv.end(), args.begin(),
@@ -265,7 +274,15 @@ bool Program::running() {
 }
 
 bool Program::waitExit(int *status, double seconds) {
-  if (!waitUntil([&] { return !running(); }, seconds)) return false;
+  // Reading its output as it comes keeps a program that writes much from blocking on the pipe.
+  if (!waitUntil(
+          [&] {
+            errorOutput();
+            return !running();
+          },
+          seconds))
+    return false;
+  errorOutput();
   if (status) *status = status_;
   return true;
 }

@@ -65,6 +65,8 @@ class VirtualDisplay {
 class Program {
  public:
   Program(const VirtualDisplay &display, const std::vector<std::string> &argv);
+  // The same with no display at all: DISPLAY is unset.
+  explicit Program(const std::vector<std::string> &argv);
   ~Program();
   Program(const Program &) = delete;
   Program &operator=(const Program &) = delete;
@@ -80,6 +82,8 @@ class Program {
   double cpuSeconds() const;
 
  private:
+  void start(const char *displayName, const std::vector<std::string> &argv);
+
   pid_t pid_ = -1;
   int stderrFd_ = -1;
   std::string stderr_;
