@@ -311,6 +311,17 @@ double Program::cpuSeconds() const {
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+long Program::residentKiB() const {
+  FILE *file = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
+  if (!file) return -1;
+  char line[256];
+  long kib = -1;
+  while (kib < 0 && std::fgets(line, sizeof line, file))
+    if (std::sscanf(line, "VmRSS: %ld kB", &kib) != 1) kib = -1;
+  std::fclose(file);
+  return kib;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Windows and pictures
 
@@ -467,6 +478,14 @@ void drag(Display *display, Window window, unsigned modifiers, int fromX, int fr
                 fromY + (toY - fromY) * i / steps);
   releaseButton(display, 1);
   releaseModifiers(display, modifiers);
+}
+
+void setKeyRepeat(Display *display, bool on) {
+  if (on)
+    XAutoRepeatOn(display);
+  else
+    XAutoRepeatOff(display);
+  XSync(display, False);
 }
 
 void resize(Display *display, Window window, int width, int height) {

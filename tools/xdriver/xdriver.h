@@ -80,6 +80,8 @@ class Program {
   // Processor time the program has used so far, user and system, in seconds (from /proc);
   // negative when it cannot be read.
   double cpuSeconds() const;
+  // Its resident memory now (VmRSS from /proc), in KiB; negative when it cannot be read.
+  long residentKiB() const;
 
  private:
   void start(const char *displayName, const std::vector<std::string> &argv);
@@ -150,6 +152,10 @@ void releaseButton(Display *display, int button);
 // given modifiers throughout.
 void drag(Display *display, Window window, unsigned modifiers, int fromX, int fromY, int toX,
           int toY, int steps = 1);
+
+// Switches the server's key auto-repeat on or off: with it off, a key event held up on a busy
+// machine cannot turn into several.
+void setKeyRepeat(Display *display, bool on);
 
 // Resizes the window.
 void resize(Display *display, Window window, int width, int height);
