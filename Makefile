@@ -50,7 +50,8 @@ fuzz:
 	scripts/install-deps test
 	$(MAKE) build-sanitized
 	mkdir -p $(SANITIZED_DIR)/fuzz-corpus $(SANITIZED_DIR)/fuzz-failures
-	. $(SANITIZED_DIR)/tests/sanitizer_environment.sh && $(FUZZER) -artifact_prefix=$(SANITIZED_DIR)/fuzz-failures/ $(SANITIZED_DIR)/fuzz-corpus \
+	. $(SANITIZED_DIR)/tests/sanitizer_environment.sh && \
+		$(FUZZER) -artifact_prefix=$(SANITIZED_DIR)/fuzz-failures/ $(SANITIZED_DIR)/fuzz-corpus \
 		tests/fuzz/inputs
 
 check:

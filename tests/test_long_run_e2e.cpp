@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -58,7 +59,7 @@ constexpr double kSchedulerNoise = 0.020;  // seconds of processor time allowed 
 constexpr size_t kShownOutput = 1000;      // characters of the program's complaints shown
 
 // Waits until the program has worked through its input: it used no processor time for a while.
-bool waitUntilSettled(xdriver::Program &program) {
+bool waitUntilSettled(const xdriver::Program &program) {
   double last = program.cpuSeconds();
   auto quietSince = Clock::now();
   return xdriver::waitUntil([&] {
@@ -72,7 +73,7 @@ bool waitUntilSettled(xdriver::Program &program) {
 }
 
 // Processor time the program uses over a spell without input, in seconds.
-double idleProcessorTime(xdriver::Program &program) {
+double idleProcessorTime(const xdriver::Program &program) {
   const double before = program.cpuSeconds();
   // The spell itself is what is measured: there is no event to wait for.
   std::this_thread::sleep_for(kQuietSpell);
@@ -92,7 +93,7 @@ class RandomInput {
   void send(int events) {
     const int until = sent_ + events;
     while (sent_ < until) {
-      const uint32_t kind = below(20);
+      const int kind = below(20);
       if (kind < 8)
         key();
       else if (kind < 18)
@@ -121,7 +122,7 @@ class RandomInput {
 
  private:
   Display *display() const { return viewer_.display(); }
-  uint32_t below(uint32_t n) { return random_() % n; }
+  int below(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
 
   unsigned modifiers() {
     const unsigned sets[] = {NoModifier, Shift,      Shift | Ctrl, Ctrl,
@@ -136,8 +137,7 @@ class RandomInput {
   // A point inside the window, or anywhere on the screen, in window coordinates.
   std::pair<int, int> inside() { return {below(width_), below(height_)}; }
   std::pair<int, int> anywhere() {
-    return {static_cast<int>(below(kScreenWidth)) - kWindowX,
-            static_cast<int>(below(kScreenHeight)) - kWindowY};
+    return {below(kScreenWidth) - kWindowX, below(kScreenHeight) - kWindowY};
   }
 
   void pointerTo(std::pair<int, int> at) {
@@ -151,7 +151,7 @@ class RandomInput {
                                        "space", "KP_Add", "KP_Subtract", "a",    "Left", "Right",
                                        "Up",    "Down",   "Prior",       "Next", "Home", "F1"};
     const unsigned held = modifiers();
-    const std::string name = keys[below(sizeof keys / sizeof *keys)];
+    const std::string name = keys[below(static_cast<int>(std::size(keys)))];
     pointerTo(inside());
     xdriver::typeKey(display(), name, held);
     const bool shifted = name == "X" || name == "Y" || name == "Z";  // typeKey adds Shift

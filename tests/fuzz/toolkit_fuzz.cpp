@@ -14,7 +14,7 @@
 //   special: selector (byte % 3): 0 an arrow or page key (100 + byte % 6), 1 any code that
 //            fits a byte, 2 any 32-bit code
 //   reshape: width, height as sizes
-//   label:   anchor x, y, z (signed bytes / 8), text length (16 bits % 600), the text's bytes
+//   label:   anchor x, y, z (signed bytes / 8), text length (16 bits % 300), the text's bytes
 //   pointer coordinate: selector (byte % 3): 0 a point near the window (16 bits % 1024),
 //            1 a jump from the last one (signed 16 bits), 2 any 32-bit value
 //   size:    selector (byte % 4): 0 zero, 1 100,000, 2 up to 2047 (16 bits), 3 up to 100,000
@@ -44,13 +44,19 @@ constexpr float kBoxHalfSize = 4.0f;  // and its base box
 constexpr float kBoxHalfDepth = 50.0f;
 constexpr unsigned char kEscape = 27;
 constexpr int kLargeSize = 100000;
-constexpr int kLabelTextLimit = 600;  // longer than a label holds, to reach the cut
+constexpr int kLabelTextLimit = 300;  // longer than a label holds, to reach the cut
 constexpr float kAnchorScale = 8.0f;  // anchors within about two units of the origin
 
 std::unique_ptr<xdriver::VirtualDisplay> screen;
 bool shown = false;
+long long inputs = 0;  // fed so far, for the figures printed at the end
+long long events = 0;
 
 void markShown() { shown = true; }
+
+void printFigures() {
+  std::fprintf(stderr, "toolkit_fuzz: %lld events in %lld inputs\n", events, inputs);
+}
 
 // Reads the input front to back; past its end every read gives 0.
 class ByteReader {
@@ -111,11 +117,15 @@ int specialKey(ByteReader &in) {
   }
 }
 
+float anchorCoordinate(ByteReader &in) {
+  return static_cast<float>(static_cast<int8_t>(in.u8())) / kAnchorScale;
+}
+
 // Anchors a label at a point under the view, as a frame would, and prints text there.
 void drawLabel(ByteReader &in, int event) {
-  const float x = static_cast<int8_t>(in.u8()) / kAnchorScale;
-  const float y = static_cast<int8_t>(in.u8()) / kAnchorScale;
-  const float z = static_cast<int8_t>(in.u8()) / kAnchorScale;
+  const float x = anchorCoordinate(in);
+  const float y = anchorCoordinate(in);
+  const float z = anchorCoordinate(in);
   std::string text(in.u16() % kLabelTextLimit, '\0');
   std::generate(text.begin(), text.end(), [&] { return static_cast<char>(in.u8()); });
 
@@ -158,7 +168,7 @@ void checkView(int event) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/) {
   screen = std::make_unique<xdriver::VirtualDisplay>();
   setenv("DISPLAY", screen->name().c_str(), 1);
   // GLUT gets a command line of its own: the fuzzer's options are not for it.
@@ -174,11 +184,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     glutMainLoopEvent();
     return shown;
   });
+  std::atexit(printFigures);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   resetView();
+  ++inputs;
   ByteReader in(data, size);
   int x = 0, y = 0;  // the last pointer position sent
   for (int event = 0; !in.done(); ++event) {
@@ -212,6 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       default: drawLabel(in, event); break;
     }
     checkView(event);
+    ++events;
   }
   return 0;
 }
