@@ -2,7 +2,6 @@
 // geometry, options nobody knows and very long arguments. GLUT reads the command line; each
 // ends either in the program's usual window or in GLUT's own message and status 1, never in a
 // crash.
-#include "initial_view.h"
 #include "viewer_session.h"
 
 #include <sys/stat.h>
@@ -89,18 +88,8 @@ TEST(CommandLine, OddGeometryUnknownOptionsAndLongArgumentsStillGiveTheWindow) {
   for (const std::vector<std::string> &arguments : cases) {
     SCOPED_TRACE(arguments.front() + " " + arguments.back().substr(0, 40));
     ViewerSession viewer(arguments);
-    ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
     // The program asks for its own size and place after GLUT has read the command line.
-    const xdriver::Geometry g = xdriver::geometry(viewer.display(), viewer.window);
-    EXPECT_EQ(g.x, 50);
-    EXPECT_EQ(g.y, 50);
-    EXPECT_EQ(g.width, 300);
-    EXPECT_EQ(g.height, 200);
-    ASSERT_EQ(viewer.first.width, 300);
-    for (int i = 0; i < 7; ++i) {
-      const WindowPoint c = initialCubeCentre(i, 7);
-      EXPECT_GT(redAt(viewer.first, c.x, c.y), 60) << "cube " << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(expectFirstWindow(viewer));
     // And it answers.
     xdriver::typeKey(viewer.display(), "x");
     EXPECT_NE(viewer.changedFrom(viewer.first), viewer.first);

@@ -6,18 +6,7 @@
 
 TEST(ProgramWindow, OpensTitledAtItsPlaceAndShowsTheRing) {
   ViewerSession viewer;
-  ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
-  const xdriver::Geometry g = xdriver::geometry(viewer.display(), viewer.window);
-  EXPECT_EQ(g.x, 50);
-  EXPECT_EQ(g.y, 50);
-  EXPECT_EQ(g.width, 300);
-  EXPECT_EQ(g.height, 200);
-
-  ASSERT_EQ(viewer.first.width, 300);
-  for (int i = 0; i < 7; ++i) {
-    const WindowPoint c = initialCubeCentre(i, 7);
-    EXPECT_GT(redAt(viewer.first, c.x, c.y), 60) << "cube " << i;
-  }
+  ASSERT_NO_FATAL_FAILURE(expectFirstWindow(viewer));
   EXPECT_TRUE(isBlackAt(viewer.first, 2, 2));
   EXPECT_TRUE(isBlackAt(viewer.first, 297, 197));
 }

@@ -1,5 +1,7 @@
 #include "viewer_session.h"
 
+#include "initial_view.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,4 +32,18 @@ int redAt(const xdriver::Image &image, int x, int yFromBottom) {
 
 bool isBlackAt(const xdriver::Image &image, int x, int yFromBottom) {
   return image.at(x, image.height - 1 - yFromBottom) == 0;
+}
+
+void expectFirstWindow(ViewerSession &viewer) {
+  ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
+  const xdriver::Geometry g = xdriver::geometry(viewer.display(), viewer.window);
+  EXPECT_EQ(g.x, 50);
+  EXPECT_EQ(g.y, 50);
+  EXPECT_EQ(g.width, 300);
+  EXPECT_EQ(g.height, 200);
+  ASSERT_EQ(viewer.first.width, 300);
+  for (int i = 0; i < 7; ++i) {
+    const WindowPoint c = initialCubeCentre(i, 7);
+    EXPECT_GT(redAt(viewer.first, c.x, c.y), 60) << "cube " << i;
+  }
 }

@@ -24,6 +24,10 @@ struct ViewerSession {
   xdriver::Image first;  // the first frame
 };
 
+// Checks that the window opened at (50, 50), 300 x 200, and that its first frame shows the seven
+// cubes of the first view.
+void expectFirstWindow(ViewerSession &viewer);
+
 // Channels of a captured pixel, at window coordinates with y counted from the bottom.
 int redAt(const xdriver::Image &image, int x, int yFromBottom);
 bool isBlackAt(const xdriver::Image &image, int x, int yFromBottom);
