@@ -15,12 +15,6 @@
 
 namespace {
 
-constexpr int kWindowWidth = 300;  // the program's window
-constexpr int kWindowHeight = 200;
-constexpr int kWindowX = 50;
-constexpr int kWindowY = 50;
-constexpr float kBoxHalfSize = 4.0f;
-constexpr float kBoxHalfDepth = 50.0f;
 constexpr const char *kSingleThreaded = "0";
 
 std::unique_ptr<xdriver::VirtualDisplay> privateDisplay;
@@ -47,15 +41,7 @@ void benchOpenWindow(int *argc, char **argv) {
   setenv("LP_NUM_THREADS", kSingleThreaded, 0);
   rendererThreads = std::getenv("LP_NUM_THREADS");
 
-  glutInit(argc, argv);
-  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(kWindowWidth, kWindowHeight);
-  glutInitWindowPosition(kWindowX, kWindowY);
-  glutCreateWindow("n cubes");
-  sceneSetupRendering();
-  viewSetBaseBox(-kBoxHalfSize, kBoxHalfSize, -kBoxHalfSize, kBoxHalfSize, -kBoxHalfDepth,
-                 kBoxHalfDepth);
-  viewSetPanFactor(1.0f);
+  sceneOpenWindow(argc, argv);
   glutReshapeFunc(viewOnReshape);
   glutDisplayFunc(markShown);
   // The window must be mapped, and reshaped, before frames are drawn into it.

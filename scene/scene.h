@@ -2,6 +2,14 @@
 // The scene program's own functions: the frame, its keys, the cube ring and the axes.
 #include <cstdint>
 
+// Start-up before the callbacks: GLUT initialised from the command line, the program's window
+// ("n cubes", 300 x 200 at 50, 50) created and current, lights and render state set, the quit
+// menu attached, the view's base box and pan factor given.
+void sceneOpenWindow(int *argc, char **argv);
+
+// Registers the program's reshape, keyboard, special-key, motion, mouse and display callbacks.
+void sceneRegisterCallbacks();
+
 // GLUT display callback: draws one frame.
 void sceneDisplay();
 

@@ -22,17 +22,16 @@ constexpr int kSecondWindowX = 360;  // beside the test window, so the two never
 constexpr int kSecondWindowY = 50;
 
 int testWindow = 0;
+ViewState programView;       // the view as the program's start-up leaves it
 std::set<int> shownWindows;  // windows whose first display callback has come
 Frame lastFrame;             // the back buffer as the last swap found it
 
 void markShown() { shownWindows.insert(glutGetWindow()); }
 
-// Creates a window like the program's at the given place and waits until it is mapped.
-int createShownWindow(int x, int y) {
-  glutInitWindowPosition(x, y);
-  const int window = glutCreateWindow("n cubes");
+// Lets the current window map before anything is drawn into it.
+int waitUntilShown() {
+  const int window = glutGetWindow();
   glutDisplayFunc(markShown);
-  // Let the window map before anything is drawn into it.
   xdriver::waitUntil([window] {
     glutMainLoopEvent();
     return shownWindows.count(window) > 0;
@@ -76,14 +75,12 @@ int Frame::maxRed(int x, int y, int radius) const {
 }
 
 void resetToFirstFrame() {
-  viewer_detail::view = ViewState{};
+  viewer_detail::view = programView;
   scene_detail::cubeCount = scene_detail::kInitialCubeCount;
   scene_detail::gridShown = 0;
   fakeSetModifiers(0);
   fakeResetRedisplays();
   sceneSetupRendering();
-  viewSetBaseBox(-4, 4, -4, 4, -50, 50);
-  viewSetPanFactor(1.0f);
   viewOnReshape(kTestWindowWidth, kTestWindowHeight);
 }
 
@@ -100,7 +97,9 @@ Frame readFrame() {
 }
 
 int openProgramWindow() {
-  const int window = createShownWindow(kSecondWindowX, kSecondWindowY);
+  glutInitWindowPosition(kSecondWindowX, kSecondWindowY);
+  glutCreateWindow("n cubes");
+  const int window = waitUntilShown();
   sceneSetupRendering();
   viewOnReshape(kTestWindowWidth, kTestWindowHeight);
   return window;
@@ -117,10 +116,9 @@ int main(int argc, char **argv) {
   auto screen = std::make_unique<xdriver::VirtualDisplay>();
   setenv("DISPLAY", screen->name().c_str(), 1);
 
-  glutInit(&argc, argv);
-  glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-  glutInitWindowSize(kTestWindowWidth, kTestWindowHeight);
-  testWindow = createShownWindow(50, 50);
+  sceneOpenWindow(&argc, argv);
+  programView = viewState();
+  testWindow = waitUntilShown();
   resetToFirstFrame();
 
   const int result = RUN_ALL_TESTS();
