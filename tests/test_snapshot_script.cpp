@@ -113,3 +113,18 @@ TEST(SnapshotCommand, RejectsWhatIsNotACommand) {
   std::string error;
   EXPECT_FALSE(snapshot::parseCommand({"--out", "a.png", "--keys", "", "prog"}, &command, &error));
 }
+
+TEST(SnapshotCommand, HelpAmongTheOptionsAsksForNothingElse) {
+  for (const char *line : {"--help", "--keys space --help", "--out a.png --help prog"}) {
+    snapshot::Command command;
+    std::string error;
+    ASSERT_TRUE(snapshot::parseCommand(words(line), &command, &error)) << line << ": " << error;
+    EXPECT_TRUE(command.help) << line;
+  }
+  // After the program, --help is the program's own.
+  snapshot::Command command;
+  std::string error;
+  ASSERT_TRUE(snapshot::parseCommand(words("--out a.png -- prog --help"), &command, &error));
+  EXPECT_FALSE(command.help);
+  EXPECT_EQ(command.program, words("prog --help"));
+}

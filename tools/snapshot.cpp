@@ -53,6 +53,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "snapshot: %s\n%s", error.c_str(), snapshot::kUsage);
     return 2;
   }
+  if (command.help) {
+    std::fputs(snapshot::kUsage, stdout);
+    return 0;
+  }
 
   try {
     xdriver::VirtualDisplay screen;

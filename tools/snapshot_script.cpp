@@ -15,7 +15,9 @@ const char *const kUsage =
     "                [--drag MODIFIERS X,Y X,Y] [--resize WIDTHxHEIGHT] ... [--] PROGRAM [ARG...]\n"
     "  KEY: an X keysym name (space, Up, Escape) or one character (+), after optional\n"
     "       modifiers (ctrl+Up, shift+alt+Left); MODIFIERS: none, shift, ctrl, alt or a\n"
-    "       combination (shift+ctrl); steps are played in the order given.\n";
+    "       combination (shift+ctrl); steps are played in the order given.\n"
+    "Runs PROGRAM on its own virtual X server, plays the steps, waits after each until the\n"
+    "window shows its outcome, and saves the window as PNG. snapshot --help prints this.\n";
 
 namespace {
 
@@ -145,6 +147,10 @@ bool parseCommand(const std::vector<std::string> &arguments, Command *command, s
   while (at < arguments.size() && arguments[at].rfind("--", 0) == 0) {
     const std::string &option = arguments[at++];
     if (option == "--") break;
+    if (option == "--help") {
+      command->help = true;
+      return true;
+    }
     const int count = valuesOf(option);
     if (count < 0) {
       *error = "unknown option " + option;

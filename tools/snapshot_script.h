@@ -23,6 +23,7 @@ struct Step {
 };
 
 struct Command {
+  bool help = false;              // --help: print the usage and do nothing else
   std::string out;                // the PNG to write
   std::string title = "n cubes";  // the window to find
   std::vector<Step> steps;
@@ -33,7 +34,7 @@ struct Command {
 extern const char *const kUsage;
 
 // Parses the arguments after the tool's own name; false with a reason in `error` when they
-// do not make a command.
+// do not make a command. A --help among the options makes a command of its own.
 bool parseCommand(const std::vector<std::string> &arguments, Command *command, std::string *error);
 
 }  // namespace snapshot

@@ -41,8 +41,14 @@ inline int red(uint32_t p) { return static_cast<int>((p >> 16) & 0xff); }
 inline int green(uint32_t p) { return static_cast<int>((p >> 8) & 0xff); }
 inline int blue(uint32_t p) { return static_cast<int>(p & 0xff); }
 
-// Writes the picture as an RGB PNG; returns false when the file cannot be written.
+// Writes the picture as a compressed 8-bit RGB PNG; returns false when the file cannot be
+// written.
 bool savePng(const Image &image, const std::string &path);
+
+// Reads a PNG of any colour type into a picture (alpha composed over black); returns false,
+// and leaves `image` empty, when the file is missing or not a PNG. `error`, when given, then
+// says why.
+bool loadPng(const std::string &path, Image *image, std::string *error = nullptr);
 
 // An Xvfb server on a display number it picks itself; stopped when this object goes.
 class VirtualDisplay {
