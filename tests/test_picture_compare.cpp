@@ -1,0 +1,108 @@
+// Comparing pictures with their references: any difference counts, its extent is reported, the
+// difference image shows where, and the check leaves both pictures behind and names them.
+#include "picture_compare.h"
+#include "xdriver.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using xdriver::Image;
+
+Image filled(int width, int height, uint32_t colour) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<size_t>(width) * height, colour);
+  return image;
+}
+
+void set(Image &image, int x, int y, uint32_t colour) {
+  image.pixels[static_cast<size_t>(y) * image.width + x] = colour;
+}
+
+std::string scratchFile(const std::string &name) {
+  return (std::filesystem::temp_directory_path() /
+          ("ncubes-compare-" + std::to_string(getpid()) + "-" + name))
+      .string();
+}
+
+}  // namespace
+
+TEST(PictureCompare, OneLevelOfOneChannelIsADifference) {
+  const Image reference = filled(40, 30, 0x804020);
+  EXPECT_FALSE(xdriver::comparePictures(reference, reference).any());
+
+  Image seen = reference;
+  set(seen, 5, 7, 0x804021);    // blue one level up
+  set(seen, 30, 20, 0x004020);  // red gone
+  const xdriver::PictureDifference difference = xdriver::comparePictures(seen, reference);
+  EXPECT_TRUE(difference.any());
+  EXPECT_FALSE(difference.sizesDiffer);
+  EXPECT_EQ(difference.pixels, 2);
+  EXPECT_EQ(difference.largest, 0x80);
+  EXPECT_EQ(difference.left, 5);
+  EXPECT_EQ(difference.top, 7);
+  EXPECT_EQ(difference.right, 30);
+  EXPECT_EQ(difference.bottom, 20);
+  EXPECT_EQ(xdriver::describe(difference, seen, reference),
+            "2 of 1200 pixels differ, by up to 128 levels, in x 5..30, y 7..20 (from the top)");
+
+  // The difference image: magenta where they differ, the reference dimmed to a quarter elsewhere.
+  const Image image = xdriver::differenceImage(seen, reference);
+  EXPECT_EQ(image.at(5, 7), 0xff00ffu);
+  EXPECT_EQ(image.at(30, 20), 0xff00ffu);
+  EXPECT_EQ(image.at(0, 0), 0x201008u);
+}
+
+TEST(PictureCompare, PicturesOfOtherSizesDifferEverywhereTheyDoNotOverlap) {
+  const Image reference = filled(40, 30, 0);
+  const Image seen = filled(50, 30, 0);
+  const xdriver::PictureDifference difference = xdriver::comparePictures(seen, reference);
+  EXPECT_TRUE(difference.sizesDiffer);
+  EXPECT_EQ(difference.pixels, 10 * 30);
+  EXPECT_EQ(xdriver::describe(difference, seen, reference),
+            "the picture is 50 x 30, its reference 40 x 30");
+  const Image image = xdriver::differenceImage(seen, reference);
+  EXPECT_EQ(image.width, 50);
+  EXPECT_EQ(image.at(45, 3), 0xff00ffu);
+  EXPECT_EQ(image.at(3, 3), 0u);
+}
+
+TEST(PictureCompare, CheckLeavesTheNewPictureAndTheDifferenceAndNamesThem) {
+  const std::string referencePath = scratchFile("reference.png");
+  const std::string newPath = scratchFile("new.png");
+  const std::string differencePath = scratchFile("difference.png");
+  const Image reference = filled(20, 10, 0x808080);
+  ASSERT_TRUE(xdriver::savePng(reference, referencePath));
+
+  EXPECT_EQ(xdriver::checkAgainstReference(reference, referencePath, newPath, differencePath), "");
+  EXPECT_FALSE(std::filesystem::exists(newPath));
+  EXPECT_FALSE(std::filesystem::exists(differencePath));
+
+  Image seen = reference;
+  set(seen, 3, 4, 0x818080);
+  const std::string message =
+      xdriver::checkAgainstReference(seen, referencePath, newPath, differencePath);
+  EXPECT_NE(message.find("1 of 200 pixels differ"), std::string::npos) << message;
+  for (const std::string &path : {newPath, differencePath, referencePath})
+    EXPECT_NE(message.find(path), std::string::npos) << path << " in: " << message;
+  Image written;
+  ASSERT_TRUE(xdriver::loadPng(newPath, &written));
+  EXPECT_TRUE(written == seen);
+  ASSERT_TRUE(xdriver::loadPng(differencePath, &written));
+  EXPECT_EQ(written.at(3, 4), 0xff00ffu);
+
+  // Without a reference the check fails too, and still leaves the new picture.
+  std::remove(newPath.c_str());
+  const std::string missing = xdriver::checkAgainstReference(
+      seen, scratchFile("no-such-reference.png"), newPath, differencePath);
+  EXPECT_NE(missing.find("no reference picture"), std::string::npos) << missing;
+  EXPECT_TRUE(std::filesystem::exists(newPath));
+  for (const std::string &path : {newPath, differencePath, referencePath})
+    std::remove(path.c_str());
+}
