@@ -306,7 +306,7 @@ TEST_F(Labels, FontListsAreBuiltOncePerWindowAtItsFirstLabel) {
 TEST_F(Labels, WindowBeyondTheTablesDrawsNoLabel) {
   renderFrame();
   const size_t blocksBefore = reservedBlocks.size();
-  for (int window : {LABEL_WINDOW_SLOTS, 1000}) {
+  for (int window : {10, 1000}) {  // identifiers 0 to 9 hold labels
     SCOPED_TRACE(window);
     reportedWindow = window;
     const Frame frame = renderFrame();
@@ -340,8 +340,7 @@ TEST_F(Labels, TextAdvancesTenPixelsForEachCharacterItDraws) {
   } const cases[] = {
       {"the axis labels", "xyz", 3},
       {"empty text", "", 0},
-      {"longer than the buffer: cut", std::string(LABEL_TEXT_CAPACITY + 45, 'x'),
-       LABEL_TEXT_CAPACITY},
+      {"longer than the buffer: cut at 255", std::string(300, 'x'), 255},
       {"bytes 128 to 255 draw nothing",
        "a\x80\xc3\xa9\xff"
        "b",
@@ -356,9 +355,23 @@ TEST_F(Labels, TextAdvancesTenPixelsForEachCharacterItDraws) {
     labelPrintf("%s", c.text.c_str());
     GLfloat raster[4];
     glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
-    EXPECT_EQ(raster[0] - kAnchorX, static_cast<float>(kGlyphAdvance * c.drawn));
+    EXPECT_EQ(raster[0] - kAnchorX, 10.0f * static_cast<float>(c.drawn));  // 10 pixels each
   }
   glDeleteLists(base + 128, 128);
+}
+
+TEST_F(Labels, EachCharacterStandsTenPixelsRightOfTheOneBefore) {
+  drawInPixels();
+  glColor4fv(colorYellow());
+  labelAnchor(100.5f, 100.5f, 0);
+  labelPrintf("xyz");
+  const Frame frame = readFrame();
+  const std::string text = "xyz";
+  for (int i = 0; i < 3; ++i) {
+    const GlyphMatch match = matchGlyph(frame, {100 + 10 * i, 100}, text[i], kYellow);
+    EXPECT_EQ(match.missing, 0) << "'" << text[i] << "'";
+    EXPECT_EQ(match.stray, 0) << "'" << text[i] << "'";
+  }
 }
 
 TEST_F(Labels, SpaceShowsAndHidesTheGreyGridOneUnitApartCuttingTheCubes) {
