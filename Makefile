@@ -1,9 +1,9 @@
 # The project's commands: `make run` opens the viewer, `make test` runs every test and check, in
 # a plain build and the tests again in a sanitized one, `make check` only the checks on the
-# sources, `make pictures` remakes the README's pictures, `make fuzz` fuzzes the toolkit until
-# stopped, `make bench` times the frame, the input handlers and the start-up, `make
-# bench-instructions` counts the instructions of a frame, `make bench-plot` redraws
-# docs/frame-time.png from a new benchmark run.
+# sources, `make pictures` remakes the reference pictures (tests/pictures/, the README's too)
+# and lists which changed, `make fuzz` fuzzes the toolkit until stopped, `make bench` times the
+# frame, the input handlers and the start-up, `make bench-instructions` counts the instructions
+# of a frame, `make bench-plot` redraws docs/frame-time.png from a new benchmark run.
 BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
 JOBS ?= 2
