@@ -16,8 +16,14 @@ using xdriver::Image;
 using xdriver::NoModifier;
 using xdriver::Shift;
 
-constexpr int kWidth = 300, kHeight = 200;         // the program's first window
-constexpr double kHalfWidth = 6, kHalfHeight = 4;  // what it shows of the world
+constexpr int kWidth = 300, kHeight = 200;  // the program's first window
+
+// A window's size and what it shows of the world: x from -halfWidth to halfWidth, y likewise.
+struct WindowView {
+  int width, height;
+  double halfWidth, halfHeight;
+};
+constexpr WindowView kFirstWindow = {kWidth, kHeight, 6, 4};
 constexpr int kCubes = 7;
 constexpr int kOutlineTolerance = 2;  // pixels, for edges that fall between pixels
 
@@ -42,14 +48,16 @@ Point rotated(Point p, double degrees, int axis) {
 
 // Window pixel (y from the bottom) where a scene point lands in `view`, worked out here with
 // the rotation matrices rather than through the toolkit.
-std::pair<int, int> pixelOf(Point p, const View &view) {
+std::pair<int, int> pixelOf(Point p, const View &view, const WindowView &window) {
   for (auto [degrees, axis] : {std::pair{view.keyZ, 2}, {view.keyY, 1}, {view.keyX, 0}})
     p = rotated(p, degrees, axis);
   p = {p.x * view.zoom, p.y * view.zoom, p.z * view.zoom};
   for (auto [degrees, axis] : {std::pair{view.turnZ, 2}, {view.turnY, 1}, {view.turnX, 0}})
     p = rotated(p, degrees, axis);
-  return {static_cast<int>(std::floor((p.x + kHalfWidth) / (2 * kHalfWidth) * kWidth)),
-          static_cast<int>(std::floor((p.y + kHalfHeight) / (2 * kHalfHeight) * kHeight))};
+  return {static_cast<int>(
+              std::floor((p.x + window.halfWidth) / (2 * window.halfWidth) * window.width)),
+          static_cast<int>(
+              std::floor((p.y + window.halfHeight) / (2 * window.halfHeight) * window.height))};
 }
 
 // Cube i of the ring: its centre, or a point of it in its own frame (u out from the axis).
@@ -67,13 +75,13 @@ struct Box {
 };
 
 // The box around every corner of every cube in `view`.
-Box ringOutline(const View &view) {
+Box ringOutline(const View &view, const WindowView &window = kFirstWindow) {
   Box box;
   for (int i = 0; i < kCubes; ++i)
     for (double u : {2.5, 3.5})
       for (double v : {-0.5, 0.5})
         for (double w : {-0.5, 0.5}) {
-          const auto [x, y] = pixelOf(cubePoint(i, u, v, w), view);
+          const auto [x, y] = pixelOf(cubePoint(i, u, v, w), view, window);
           box.add(x, y);
         }
   return box;
@@ -93,25 +101,25 @@ Box redOutline(const Image &image) {
 
 // Whether the picture shows the ring as `view` puts it: the red outline where the cubes'
 // corners project, and red at every cube's centre.
-bool showsRing(const Image &image, const View &view) {
-  if (image.width != kWidth || image.height != kHeight) return false;
-  const Box seen = redOutline(image), wanted = ringOutline(view);
+bool showsRing(const Image &image, const View &view, const WindowView &window) {
+  if (image.width != window.width || image.height != window.height) return false;
+  const Box seen = redOutline(image), wanted = ringOutline(view, window);
   for (auto [a, b] : {std::pair{seen.left, wanted.left},
                       {seen.right, wanted.right},
                       {seen.bottom, wanted.bottom},
                       {seen.top, wanted.top}})
     if (std::abs(a - b) > kOutlineTolerance) return false;
   for (int i = 0; i < kCubes; ++i) {
-    const auto [x, y] = pixelOf(cubePoint(i, 3), view);
+    const auto [x, y] = pixelOf(cubePoint(i, 3), view, window);
     if (redAt(image, x, y) <= 60) return false;
   }
   return true;
 }
 
 // Waits for a steady picture of the ring in `view`; true when it came.
-bool waitForRing(const ViewerSession &viewer, const View &view) {
-  const Image shown = xdriver::waitForSteady(
-      viewer.display(), viewer.window, [&](const Image &now) { return showsRing(now, view); });
+bool waitForRing(const ViewerSession &viewer, const View &view,
+                 const WindowView &window = kFirstWindow) {
+  const Image shown = viewer.steady([&](const Image &now) { return showsRing(now, view, window); });
   if (shown.width == 0) {
     const Image now = viewer.capture();
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -163,7 +171,7 @@ TEST(Dragging, EachModifierMovesTheRingAsTheViewSays) {
                 wanted.top < kHeight);
     ViewerSession viewer;
     ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
-    ASSERT_TRUE(showsRing(viewer.first, View{}));
+    ASSERT_TRUE(showsRing(viewer.first, View{}, kFirstWindow));
     xdriver::drag(viewer.display(), viewer.window, c.modifiers, c.fromX, c.fromY, c.toX, c.toY, 5);
     EXPECT_TRUE(waitForRing(viewer, c.expected));
   }
@@ -180,6 +188,21 @@ TEST(Dragging, AltDragMovesThePictureWithThePointer) {
   const int tolerated = kWidth * kHeight / 500;
   EXPECT_LE(pixelsDifferingFromShifted(viewer.first, moved, dx, dy), tolerated);
   EXPECT_GT(pixelsDifferingFromShifted(viewer.first, moved, 0, 0), 20 * tolerated);
+}
+
+TEST(Resizing, TheRingKeepsItsShapeAndTheWholeBoxStaysInView) {
+  // The base box, 8 units square, fits whole in the window at one scale for x and y: a window
+  // taller than wide shows more of y, a wider one more of x. Resized through the X server, as a
+  // window manager or the user would.
+  const WindowView sizes[] = {{200, 300, 4, 6}, {450, 200, 9, 4}};
+  ViewerSession viewer;
+  ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
+  ASSERT_TRUE(showsRing(viewer.first, View{}, kFirstWindow));
+  for (const WindowView &size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    xdriver::resize(viewer.display(), viewer.window, size.width, size.height);
+    EXPECT_TRUE(waitForRing(viewer, View{}, size));
+  }
 }
 
 TEST(Keys, LettersTurnAndKeysOfNoOneChangeNothing) {

@@ -60,6 +60,7 @@ TEST(QuitMenu, RightClickOpensItWithQuitterWhichEndsTheProgramWithStatusZero) {
     FAIL() << "the menu shows no \"Quitter\" alone: its text is " << ink.width << " x "
            << ink.height << " pixels, \"Quitter\" " << quitter.width << " x " << quitter.height;
   }
+  viewer.checkpoint(shown, menu);
 
   xdriver::pressButton(viewer.display(), 1);
   xdriver::releaseButton(viewer.display(), 1);

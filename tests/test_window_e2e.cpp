@@ -18,14 +18,13 @@ TEST(ProgramWindow, PlusAndMinusChangeTheNumberOfCubes) {
 
   for (int i = 0; i < 6; ++i) xdriver::typeKey(viewer.display(), "minus");
   // Down to one cube: only the one on the x axis is left.
-  const auto oneCube =
-      xdriver::waitForSteady(viewer.display(), viewer.window, [](const xdriver::Image &now) {
-        for (int i = 1; i < 7; ++i) {
-          const WindowPoint c = initialCubeCentre(i, 7);
-          if (!isBlackAt(now, c.x, c.y)) return false;
-        }
-        return true;
-      });
+  const auto oneCube = viewer.steady([](const xdriver::Image &now) {
+    for (int i = 1; i < 7; ++i) {
+      const WindowPoint c = initialCubeCentre(i, 7);
+      if (!isBlackAt(now, c.x, c.y)) return false;
+    }
+    return true;
+  });
   ASSERT_EQ(oneCube.width, 300) << "the ring never came down to one cube";
   const WindowPoint only = initialCubeCentre(0, 1);
   EXPECT_GT(redAt(oneCube, only.x, only.y), 60);

@@ -1,31 +1,51 @@
 #pragma once
-// The built program running on its own virtual X server, found by its title, with its first
+// The built program running on a private desktop of its own (a bare virtual X server, one with a
+// window manager, or a Wayland session: e2e_environment.h), found by its title, with its first
 // frame captured: the starting point of every end-to-end test.
+#include "desktop.h"
 #include "xdriver.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 struct ViewerSession {
   explicit ViewerSession(const std::vector<std::string> &arguments = {});
+  // Fails the test when the program wrote anything to its standard error or the desktop's
+  // servers failed, with what they wrote.
+  ~ViewerSession();
+  ViewerSession(const ViewerSession &) = delete;
+  ViewerSession &operator=(const ViewerSession &) = delete;
 
   Display *display() const { return screen.display(); }
   xdriver::Image capture() const { return xdriver::capture(display(), window); }
+
+  // The helpers below return pictures the test accepts; each is a checkpoint (see checkpoint).
   // The next steady picture different from `before`.
-  xdriver::Image changedFrom(const xdriver::Image &before) const {
-    return xdriver::waitForChange(display(), window, before);
-  }
+  xdriver::Image changedFrom(const xdriver::Image &before) const;
   // Waits for a steady picture equal to `expected`; true when it came.
   bool shows(const xdriver::Image &expected) const;
+  // Waits for a steady picture `wanted` accepts; returns it (empty when none came).
+  xdriver::Image steady(const std::function<bool(const xdriver::Image &)> &wanted) const;
 
-  xdriver::VirtualDisplay screen;
+  // A picture of `shown` (the program's window when 0) that the test accepts: recorded, when
+  // this run records, or compared with the picture the same test accepted at the same point in
+  // the recorded run. Returns what the window shows, which then equals the recorded picture.
+  xdriver::Image checkpoint(const xdriver::Image &picture, Window shown = 0) const;
+
+  xdriver::Desktop screen;
   xdriver::Program program;
   Window window = 0;
   xdriver::Image first;  // the first frame
+
+ private:
+  std::string name_;          // the test and this session's place among its sessions
+  mutable int pictures_ = 0;  // checkpoints so far
 };
 
-// Checks that the window opened at (50, 50), 300 x 200, and that its first frame shows the seven
-// cubes of the first view.
+// Checks that the window opened 300 x 200 where the program asks, (50, 50), as far as the
+// desktop lets programs place their windows, and that its first frame shows the seven cubes of
+// the first view.
 void expectFirstWindow(ViewerSession &viewer);
 
 // Channels of a captured pixel, at window coordinates with y counted from the bottom.

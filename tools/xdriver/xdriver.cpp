@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -77,7 +79,35 @@ void fakeKey(Display *display, KeyCode code, bool press) {
   XSync(display, False);
 }
 
+// Connections whose server went away; Xlib answers every later call on them at once.
+std::set<Display *> &lostConnections() {
+  static std::set<Display *> lost;
+  return lost;
+}
+
+void rememberLostConnection(Display *display, void * /*data*/) {
+  lostConnections().insert(display);
+}
+
+// Pointers that follow the driver's, by display (see setPointerCompanion).
+std::map<Display *, std::function<void(int, int)>> &pointerCompanions() {
+  static std::map<Display *, std::function<void(int, int)>> companions;
+  return companions;
+}
+
 }  // namespace
+
+void surviveConnectionLoss(Display *display) {
+  XSetIOErrorExitHandler(display, rememberLostConnection, nullptr);
+}
+
+bool connectionLost(Display *display) { return lostConnections().count(display) > 0; }
+
+void closeConnection(Display *display) {
+  pointerCompanions().erase(display);
+  XCloseDisplay(display);
+  lostConnections().erase(display);
+}
 
 bool waitUntil(const std::function<bool()> &ready, double seconds) {
   const auto deadline = deadlineAfter(seconds);
@@ -125,10 +155,11 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
   XSetErrorHandler(ignoreXError);
   waitUntil([&] { return (display_ = XOpenDisplay(name_.c_str())) != nullptr; });
   if (!display_) throw std::runtime_error("xdriver: cannot open " + name_);
+  surviveConnectionLoss(display_);
 }
 
 VirtualDisplay::~VirtualDisplay() {
-  if (display_) XCloseDisplay(display_);
+  if (display_) closeConnection(display_);
   kill(pid_, SIGTERM);
   int status;
   if (!waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5.0)) {
@@ -142,6 +173,10 @@ VirtualDisplay::~VirtualDisplay() {
 
 Program::Program(const VirtualDisplay &display, const std::vector<std::string> &argv) {
   start(display.name().c_str(), argv);
+}
+
+Program::Program(const std::string &displayName, const std::vector<std::string> &argv) {
+  start(displayName.c_str(), argv);
 }
 
 Program::Program(const std::vector<std::string> &argv) { start(nullptr, argv); }
@@ -247,28 +282,57 @@ long Program::residentKiB() const {
 // ---------------------------------------------------------------------------------------------
 // Windows and pictures
 
+namespace {
+
+// The window's title: its _NET_WM_NAME, which some programs set alone, or else its WM_NAME.
+std::string titleOf(Display *display, Window window) {
+  const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  XTextProperty text{};
+  std::string title;
+  if ((XGetTextProperty(display, window, &text, netName) && text.value) ||
+      (XGetWMName(display, window, &text) && text.value))
+    title.assign(reinterpret_cast<const char *>(text.value), text.nitems);
+  if (text.value) XFree(text.value);
+  return title;
+}
+
+// The first viewable window titled `title` at or below `window`, depth first; 0 when none is.
+Window findInTree(Display *display, Window window, const std::string &title) {
+  if (titleOf(display, window) == title && isViewable(display, window)) return window;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) found = findInTree(display, children[i], title);
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
 Window findWindow(Display *display, const std::string &title, double seconds) {
   Window found = 0;
   waitUntil(
       [&] {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-          return false;
-        for (unsigned i = 0; i < count && !found; ++i) {
-          char *name = nullptr;
-          XWindowAttributes attributes;
-          if (XFetchName(display, children[i], &name) && name && title == name &&
-              XGetWindowAttributes(display, children[i], &attributes) &&
-              attributes.map_state == IsViewable)
-            found = children[i];
-          if (name) XFree(name);
-        }
-        if (children) XFree(children);
+        if (connectionLost(display)) return true;
+        found = findInTree(display, DefaultRootWindow(display), title);
         return found != 0;
       },
       seconds);
   return found;
+}
+
+Window topLevel(Display *display, Window window) {
+  const Window rootWindow = DefaultRootWindow(display);
+  while (window && window != rootWindow) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == rootWindow) return window;
+    window = parent;
+  }
+  return 0;
 }
 
 bool isViewable(Display *display, Window window) {
@@ -315,6 +379,7 @@ Image waitForSteady(Display *display, Window window,
   Image previous, result;
   waitUntil(
       [&] {
+        if (connectionLost(display)) return true;
         Image now = capture(display, window);
         const bool steady = wanted(now) && now == previous;
         previous = std::move(now);
@@ -376,8 +441,17 @@ void typeKey(Display *display, const std::string &keysym, unsigned modifiers) {
 
 void movePointer(Display *display, Window window, int x, int y) {
   const Geometry g = geometry(display, window);
+  const auto companion = pointerCompanions().find(display);
+  if (companion != pointerCompanions().end()) companion->second(g.x + x, g.y + y);
   XTestFakeMotionEvent(display, DefaultScreen(display), g.x + x, g.y + y, CurrentTime);
   XSync(display, False);
+}
+
+void setPointerCompanion(Display *display, std::function<void(int x, int y)> follow) {
+  if (follow)
+    pointerCompanions()[display] = std::move(follow);
+  else
+    pointerCompanions().erase(display);
 }
 
 void pressButton(Display *display, int button) {

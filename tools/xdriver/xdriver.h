@@ -1,7 +1,8 @@
 #pragma once
 // xdriver: drives GLUT programs on a private virtual X server, for end-to-end tests and
 // snapshots. It starts Xvfb on a free display, launches programs there, finds their windows by
-// title, sends real input through XTest and captures what the windows show.
+// title, sends real input through XTest and captures what the windows show. desktop.h adds the
+// desktops people use around that server: a window manager, a Wayland session.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -22,6 +23,15 @@ constexpr double kPatience = 30.0;
 
 // Calls `ready` until it returns true or `seconds` have passed; returns its last answer.
 bool waitUntil(const std::function<bool()> &ready, double seconds = kPatience);
+
+// Makes a lost connection to the server (it crashed or was stopped) a state the driver can
+// report instead of the end of the test process, which is what Xlib makes of it by default.
+// The display's calls then return empty results and the waits below give up at once.
+void surviveConnectionLoss(Display *display);
+// Whether the connection was lost.
+bool connectionLost(Display *display);
+// Closes a connection the driver opened.
+void closeConnection(Display *display);
 
 // A picture: rows top to bottom, pixels 0xRRGGBB.
 struct Image {
@@ -71,6 +81,8 @@ class VirtualDisplay {
 class Program {
  public:
   Program(const VirtualDisplay &display, const std::vector<std::string> &argv);
+  // The same on the display of that name (":N").
+  Program(const std::string &displayName, const std::vector<std::string> &argv);
   // The same with no display at all: DISPLAY is unset.
   explicit Program(const std::vector<std::string> &argv);
   ~Program();
@@ -104,13 +116,18 @@ struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The mapped top-level window titled `title`, or 0 when none shows within `seconds`.
+// The viewable window titled `title`, anywhere in the window tree (a window manager puts a
+// program's window inside a frame of its own), or 0 when none shows within `seconds`.
 Window findWindow(Display *display, const std::string &title, double seconds = kPatience);
+
+// The child of the root that holds the window: the window manager's frame around it, or the
+// window itself when it has none; 0 when the window is gone.
+Window topLevel(Display *display, Window window);
 
 // Whether the window is mapped and shows on the screen.
 bool isViewable(Display *display, Window window);
 
-// The window's position on the screen and its size.
+// The window's position on the screen, as the server has it, and its size.
 Geometry geometry(Display *display, Window window);
 
 // What the window shows now.
@@ -149,6 +166,12 @@ void typeKey(Display *display, const std::string &keysym, unsigned modifiers = N
 
 // Moves the pointer to window coordinates of `window`.
 void movePointer(Display *display, Window window, int x, int y);
+
+// A pointer of the desktop's own that the server's pointer must agree with: a Wayland
+// compositor's seat, which Xwayland follows whenever the compositor reports it. `follow` is
+// called with the root coordinates of every pointer motion sent to `display`, before the motion
+// itself; an empty function removes it.
+void setPointerCompanion(Display *display, std::function<void(int x, int y)> follow);
 
 // Presses or releases a mouse button (1 left, 2 middle, 3 right).
 void pressButton(Display *display, int button);

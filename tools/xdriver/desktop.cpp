@@ -1,0 +1,294 @@
+// Desktops around the virtual X server: a window manager, or a Wayland compositor and its
+// Xwayland.
+#include "desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace xdriver {
+
+namespace {
+
+// Weston's line when its X server takes clients; it picks the first free display number itself.
+constexpr const char *kXwaylandListening = "xserver listening on display :";
+// The title of Weston's output window on the X server underneath (the X11 backend names it).
+constexpr const char *kWestonOutputTitle = "Weston Compositor - screen0";
+// How long a pointer motion of the compositor's seat may take to reach Xwayland.
+constexpr double kSeatPatience = 5.0;
+// How long one try of the compositor's placement waits for the seat's motion to arrive.
+constexpr double kPlacementTry = 0.5;
+// How long a stopped window manager or compositor and its clients get to end by themselves.
+constexpr double kStopPatience = 5.0;
+
+std::string readFile(const std::string &path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Whether the pointer on `display` is at root point (x, y).
+bool pointerAt(Display *display, int x, int y) {
+  Window root, child;
+  int rootX = -1, rootY = -1, windowX, windowY;
+  unsigned mask;
+  return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
+                       &windowY, &mask) &&
+         rootX == x && rootY == y;
+}
+
+// Whether a viewable top-level window covers root point (x, y).
+bool windowAt(Display *display, int x, int y) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    return false;
+  bool covered = false;
+  for (unsigned i = 0; i < count && !covered; ++i) {
+    XWindowAttributes a;
+    covered = XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+              x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
+  }
+  if (children) XFree(children);
+  return covered;
+}
+
+Window inputFocus(Display *display) {
+  Window focus = 0;
+  int revert;
+  XGetInputFocus(display, &focus, &revert);
+  return focus;
+}
+
+void fakeMotion(Display *display, int x, int y) {
+  XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+  XSync(display, False);
+}
+
+}  // namespace
+
+DesktopKind desktopKind(const std::string &name) {
+  if (name == "bare") return DesktopKind::Bare;
+  if (name == "openbox") return DesktopKind::Openbox;
+  if (name == "weston") return DesktopKind::Weston;
+  throw std::invalid_argument("xdriver: no desktop called \"" + name +
+                              "\" (bare, openbox or weston)");
+}
+
+Desktop::Desktop(DesktopKind kind, int width, int height)
+    : kind_(kind), screen_(width, height), name_(screen_.name()), display_(screen_.display()) {
+  if (kind_ == DesktopKind::Bare) return;
+  char directory[] = "/tmp/xdriver-desktop-XXXXXX";  // mode 0700, as XDG_RUNTIME_DIR must be
+  if (!mkdtemp(directory)) throw std::runtime_error("xdriver: cannot make a private directory");
+  directory_ = directory;
+  // The compositor's Xwayland and clients are its children; should it end first, they become
+  // this process's, to be collected when the desktop stops.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  try {
+    if (kind_ == DesktopKind::Openbox) {
+      startManager({"openbox", "--config-file", XDRIVER_OPENBOX_CONFIG, "--sm-disable"});
+      waitForOpenbox();
+    } else {
+      // The X11 backend, the only one with a seat that takes input here; no weston.ini, no idle
+      // blanking.
+      startManager({"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                    "--no-config", "--idle-time=0", "--width=" + std::to_string(width),
+                    "--height=" + std::to_string(height)});
+      connectToXwayland();
+    }
+  } catch (...) {
+    stopManager();
+    throw;
+  }
+}
+
+Desktop::~Desktop() {
+  if (display_ != screen_.display()) closeConnection(display_);
+  stopManager();
+}
+
+void Desktop::startManager(const std::vector<std::string> &argv) {
+  const std::string logPath = directory_ + "/log";
+  const std::string displayName = screen_.name();
+  manager_ = fork();
+  if (manager_ == 0) {
+    // Its own process group, so that it is stopped with whatever it starts.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive the test that started it
+    const int null = open("/dev/null", O_RDONLY);
+    const int output = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (null < 0 || output < 0) _exit(127);
+    dup2(null, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    dup2(output, STDERR_FILENO);
+    setenv("DISPLAY", displayName.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", directory_.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("WAYLAND_SOCKET");
+    std::vector<char *> args(argv.size() + 1, nullptr);
+    std::transform(argv.begin(), argv.end(), args.begin(),
+                   [](const std::string &a) { return const_cast<char *>(a.c_str()); });
+    execvp(args[0], args.data());
+    std::fprintf(stderr, "xdriver: cannot run %s (is it installed?)\n", args[0]);
+    _exit(127);
+  }
+  if (manager_ < 0) throw std::runtime_error("xdriver: fork failed");
+  setpgid(manager_, manager_);
+}
+
+bool Desktop::managerEnded() {
+  if (manager_ < 0 || managerEnded_) return managerEnded_;
+  int status;
+  if (waitpid(manager_, &status, WNOHANG) != manager_) return false;
+  managerEnded_ = true;
+  managerStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+void Desktop::waitForOpenbox() {
+  // A window manager announces itself on the root once it redirects the windows' requests.
+  Display *server = screen_.display();
+  const Atom check = XInternAtom(server, "_NET_SUPPORTING_WM_CHECK", False);
+  const bool ready = waitUntil([&] {
+    if (managerEnded()) return true;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *value = nullptr;
+    const bool set =
+        XGetWindowProperty(server, DefaultRootWindow(server), check, 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &after, &value) == Success &&
+        count == 1;
+    if (value) XFree(value);
+    return set;
+  });
+  if (!ready || managerEnded())
+    throw std::runtime_error("xdriver: openbox did not start\n" + log());
+}
+
+void Desktop::connectToXwayland() {
+  std::string number;
+  const bool listening = waitUntil([&] {
+    if (managerEnded()) return true;
+    const std::string text = log();
+    const size_t at = text.find(kXwaylandListening);
+    if (at == std::string::npos) return false;
+    const size_t from = at + std::string(kXwaylandListening).size();
+    const size_t to = text.find_first_not_of("0123456789", from);
+    if (to == std::string::npos) return false;  // the line is still being written
+    number = text.substr(from, to - from);
+    return !number.empty();
+  });
+  if (!listening || managerEnded())
+    throw std::runtime_error("xdriver: weston did not start its X server\n" + log());
+  name_ = ":" + number;
+  // Weston starts Xwayland for the first client and stops it after the last: the driver's own
+  // connection keeps it for the desktop's life.
+  Display *xwayland = nullptr;
+  waitUntil([&] { return managerEnded() || (xwayland = XOpenDisplay(name_.c_str())) != nullptr; });
+  if (!xwayland)
+    throw std::runtime_error("xdriver: cannot open Xwayland on " + name_ + "\n" + log());
+  display_ = xwayland;
+  surviveConnectionLoss(display_);
+  output_ = findWindow(screen_.display(), kWestonOutputTitle);
+  if (!output_) throw std::runtime_error("xdriver: weston's output window never showed\n" + log());
+  // XTest input reaches the programs through Xwayland, but Xwayland also follows the seat's
+  // pointer whenever the compositor reports it: a press could land where the seat is. The seat
+  // goes wherever the driver sends the pointer.
+  setPointerCompanion(display_, [this](int x, int y) { moveSeatPointer(x, y); });
+}
+
+void Desktop::moveSeatPointer(int x, int y) {
+  const Geometry output = geometry(screen_.display(), output_);
+  fakeMotion(screen_.display(), output.x + x, output.y + y);
+  // Over an X window the compositor hands the motion on to Xwayland; it must be there before the
+  // next event, or it could come after it and undo it.
+  if (windowAt(display_, x, y)) waitUntil([&] { return pointerAt(display_, x, y); }, kSeatPatience);
+}
+
+bool Desktop::waitUntilManaged(Window window, double seconds) {
+  if (kind_ == DesktopKind::Bare) return isViewable(display_, window);
+  return waitUntil(
+             [&] {
+               if (!trouble().empty()) return true;
+               const Window frame = topLevel(display_, window);
+               if (!frame || frame == window || inputFocus(display_) != window) return false;
+               if (kind_ != DesktopKind::Weston) return true;
+               // Xwayland's pointer away from the window, the seat's onto its middle: Xwayland's
+               // arrives there only once the compositor shows the window where X has it.
+               const Geometry g = geometry(display_, window);
+               const Geometry f = geometry(display_, frame);
+               const int width = DisplayWidth(display_, DefaultScreen(display_));
+               const int height = DisplayHeight(display_, DefaultScreen(display_));
+               const int awayX = f.x > 0 ? 0 : width - 1, awayY = f.y > 0 ? 0 : height - 1;
+               const int x = g.x + g.width / 2, y = g.y + g.height / 2;
+               const Geometry output = geometry(screen_.display(), output_);
+               fakeMotion(display_, awayX, awayY);
+               fakeMotion(screen_.display(), output.x + awayX, output.y + awayY);
+               fakeMotion(screen_.display(), output.x + x, output.y + y);
+               return waitUntil([&] { return pointerAt(display_, x, y); }, kPlacementTry);
+             },
+             seconds) &&
+         trouble().empty();
+}
+
+std::string Desktop::trouble() {
+  if (kind_ == DesktopKind::Bare) return "";
+  const char *manager = kind_ == DesktopKind::Openbox ? "openbox" : "weston";
+  std::string what;
+  if (managerEnded())
+    what = std::string(manager) + " ended early, status " + std::to_string(managerStatus_);
+  else if (connectionLost(display_))
+    what = "the connection to Xwayland (" + name_ + ") was lost";
+  else if (connectionLost(screen_.display()))
+    what = "the connection to Xvfb (" + screen_.name() + ") was lost";
+  return what.empty() ? what : what + "; " + manager + "'s output:\n" + log();
+}
+
+std::string Desktop::log() const { return directory_.empty() ? "" : readFile(directory_ + "/log"); }
+
+void Desktop::stopManager() {
+  if (manager_ > 0) {
+    kill(-manager_, SIGTERM);
+    if (!waitUntil([&] { return managerEnded(); }, kStopPatience)) {
+      kill(-manager_, SIGKILL);
+      waitUntil([&] { return managerEnded(); });
+    }
+    // Its children, ours now, end when they lose it; those that do not are made to.
+    const bool alone = waitUntil(
+        [&] {
+          while (waitpid(-manager_, nullptr, WNOHANG) > 0) {
+          }
+          return kill(-manager_, 0) != 0 && errno == ESRCH;
+        },
+        kStopPatience);
+    if (!alone) {
+      kill(-manager_, SIGKILL);
+      while (waitpid(-manager_, nullptr, 0) > 0) {
+      }
+    }
+    manager_ = -1;
+  }
+  if (!directory_.empty()) {
+    std::error_code ignored;  // the log, and the compositor's socket and lock file
+    std::filesystem::remove_all(directory_, ignored);
+    directory_.clear();
+  }
+}
+
+}  // namespace xdriver
