@@ -2,7 +2,6 @@
 
 #include "e2e_environment.h"
 #include "initial_view.h"
-#include "picture_file.h"
 
 #include <sys/stat.h>
 
@@ -78,14 +77,15 @@ xdriver::Image ViewerSession::checkpoint(const xdriver::Image &picture, Window s
   const std::string file = name_ + "-" + std::to_string(++pictures_);
   if (!environment.recordPictures.empty()) {
     mkdir(environment.recordPictures.c_str(), 0755);
-    EXPECT_TRUE(savePpm(picture, environment.recordPictures + "/" + file + ".ppm"))
+    EXPECT_TRUE(xdriver::savePng(picture, environment.recordPictures + "/" + file + ".png"))
         << "cannot write into " << environment.recordPictures;
   }
   if (environment.comparePictures.empty()) return picture;
-  const std::string path = environment.comparePictures + "/" + file + ".ppm";
-  const xdriver::Image recorded = loadPpm(path);
-  if (recorded.width == 0) {
-    ADD_FAILURE() << "no recorded picture " << path;
+  const std::string path = environment.comparePictures + "/" + file + ".png";
+  xdriver::Image recorded;
+  std::string error;
+  if (!xdriver::loadPng(path, &recorded, &error)) {
+    ADD_FAILURE() << "no recorded picture " << path << ": " << error;
     return picture;
   }
   if (picture == recorded) return picture;
