@@ -89,6 +89,13 @@ void rememberLostConnection(Display *display, void * /*data*/) {
   lostConnections().insert(display);
 }
 
+// Xlib's own handler ends the process; this one says what happened and leaves the rest to each
+// connection's exit handler, which is Xlib's (ending it) unless surviveConnectionLoss replaced it.
+int leaveConnectionLossToExitHandler(Display *display) {
+  std::fprintf(stderr, "xdriver: the connection to X server %s was lost\n", DisplayString(display));
+  return 0;
+}
+
 // Pointers that follow the driver's, by display (see setPointerCompanion).
 std::map<Display *, std::function<void(int, int)>> &pointerCompanions() {
   static std::map<Display *, std::function<void(int, int)>> companions;
@@ -98,6 +105,7 @@ std::map<Display *, std::function<void(int, int)>> &pointerCompanions() {
 }  // namespace
 
 void surviveConnectionLoss(Display *display) {
+  XSetIOErrorHandler(leaveConnectionLossToExitHandler);
   XSetIOErrorExitHandler(display, rememberLostConnection, nullptr);
 }
 
