@@ -1,11 +1,13 @@
 # The project's commands: `make run` opens the viewer, `make test` runs every test and check, in
 # a plain build and the tests again in a sanitized one, `make check` only the checks on the
-# sources, `make pictures` remakes the reference pictures (tests/pictures/, the README's too)
-# and lists which changed, `make fuzz` fuzzes the toolkit until stopped, `make bench` times the
+# sources, `make test-windows` cross-builds for Windows and runs the end-to-end tests under
+# Wine, `make pictures` remakes the reference pictures (tests/pictures/, the README's too) and
+# lists which changed, `make fuzz` fuzzes the toolkit until stopped, `make bench` times the
 # frame, the input handlers and the start-up, `make bench-instructions` counts the instructions
 # of a frame, `make bench-plot` redraws docs/frame-time.png from a new benchmark run.
 BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
+WINDOWS_DIR ?= build-windows
 JOBS ?= 2
 WERROR := $(if $(filter true,$(CI)),-DNCUBES_WERROR=ON)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release $(WERROR)
@@ -14,8 +16,8 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(WERROR)
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
-.PHONY: all build build-sanitized run test check pictures fuzz bench bench-instructions bench-plot \
-	clean
+.PHONY: all build build-sanitized run test test-windows check pictures fuzz bench \
+	bench-instructions bench-plot clean
 
 all: build
 
@@ -40,9 +42,30 @@ run:
 test:
 	scripts/install-deps test
 	$(MAKE) build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE windows
 	$(MAKE) build-sanitized
 	cd $(SANITIZED_DIR) && ctest --output-on-failure -j$(JOBS)
+
+# The Windows build, cross-compiled with MinGW-w64 into $(WINDOWS_DIR): freeglut from Debian's
+# source (built once), the toolkit, the program and the teapot example against the installed
+# toolkit. The end-to-end tests of $(BUILD_DIR) then drive the .exe under Wine on Xvfb.
+WINDOWS := $(abspath $(WINDOWS_DIR))
+WINDOWS_CMAKE := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	-DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+test-windows:
+	scripts/install-deps windows
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNCUBES_WINDOWS_DIR=$(WINDOWS)
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot
+	scripts/windows-freeglut $(WINDOWS)
+	cmake -S . -B $(WINDOWS)/ncubes $(WINDOWS_CMAKE) -DNCUBES_WERROR=ON \
+		-DCMAKE_PREFIX_PATH=$(WINDOWS)/freeglut
+	cmake --build $(WINDOWS)/ncubes -j$(JOBS)
+	cmake --install $(WINDOWS)/ncubes --prefix $(WINDOWS)/toolkit
+	cmake -S examples/teapot -B $(WINDOWS)/teapot $(WINDOWS_CMAKE) \
+		-DCMAKE_PREFIX_PATH="$(WINDOWS)/toolkit;$(WINDOWS)/freeglut"
+	cmake --build $(WINDOWS)/teapot
+	scripts/wine-prefix $(WINDOWS)/wine-prefix
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L windows
 
 # Runs until stopped (Ctrl-C); the corpus grows in $(SANITIZED_DIR)/fuzz-corpus, and inputs that
 # fail land in $(SANITIZED_DIR)/fuzz-failures/.
@@ -79,4 +102,4 @@ bench-plot: bench
 	scripts/bench-plot $(BUILD_DIR)/bench.json docs/frame-time.png
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZED_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR)

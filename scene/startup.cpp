@@ -34,6 +34,7 @@ void sceneRegisterCallbacks() {
   glutReshapeFunc(viewOnReshape);
   glutKeyboardFunc(sceneKeyboard);
   glutSpecialFunc(viewOnSpecial);
+  glutKeyboardUpFunc(viewOnKeyUp);
   glutMotionFunc(viewOnMotion);
   glutMouseFunc(viewOnMouse);
   glutDisplayFunc(sceneDisplay);

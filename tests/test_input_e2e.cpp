@@ -272,14 +272,30 @@ TEST(Keys, PresetViewsSetTheAnglesAndClearTheTurns) {
 }
 
 TEST(Keys, EscapeEndsTheProgramWithStatusZeroWhateverTheModifiers) {
-  for (unsigned modifiers :
-       {unsigned{NoModifier}, unsigned{Shift}, unsigned{Ctrl}, unsigned{Alt}, Shift | Ctrl | Alt}) {
+  for (unsigned modifiers : {unsigned{NoModifier}, unsigned{Shift}, unsigned{Ctrl}, unsigned{Alt},
+                             Ctrl | Alt, Shift | Ctrl | Alt}) {
     SCOPED_TRACE("modifiers " + std::to_string(modifiers));
     ViewerSession viewer;
     ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
     xdriver::typeKey(viewer.display(), "Escape", modifiers);
     int status = -1;
     ASSERT_TRUE(viewer.program.waitExit(&status));
-    EXPECT_EQ(status, 0) << viewer.program.errorOutput();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(viewer.program.errorOutput(), "");
   }
+}
+
+TEST(Keys, EscapeReleasedInTheWindowEndsTheProgramToo) {
+  ViewerSession viewer;
+  ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
+  // Keys go to the window under the pointer: pressed beside the window, Esc reaches nobody.
+  const xdriver::Geometry window = xdriver::geometry(viewer.display(), viewer.window);
+  xdriver::movePointer(viewer.display(), viewer.window, window.width + 20, window.height / 2);
+  xdriver::pressKey(viewer.display(), "Escape");
+  xdriver::movePointer(viewer.display(), viewer.window, window.width / 2, window.height / 2);
+  xdriver::releaseKey(viewer.display(), "Escape");
+  int status = -1;
+  ASSERT_TRUE(viewer.program.waitExit(&status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(viewer.program.errorOutput(), "");
 }

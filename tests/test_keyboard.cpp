@@ -181,3 +181,11 @@ TEST_F(ToolkitKeysDeathTest, EscapeEndsTheProcessWithStatusZeroWhateverTheModifi
     EXPECT_EXIT(viewKey(27, 0, 0), testing::ExitedWithCode(0), "") << "modifiers " << modifiers;
   }
 }
+
+TEST_F(ToolkitKeysDeathTest, EscapeReleasedEndsTheProcessAndOtherReleasesDoNothing) {
+  EXPECT_EXIT(viewOnKeyUp(27, 0, 0), testing::ExitedWithCode(0), "");
+  const ViewState before = view();
+  for (unsigned char key : {'x', 'X', ' ', '+', 'q', '\r'}) viewOnKeyUp(key, 0, 0);
+  expectAngles(view(), {before.keyAngleX, before.keyAngleY, before.keyAngleZ}, "other releases");
+  EXPECT_EQ(fakeRedisplayCount(), 0);
+}

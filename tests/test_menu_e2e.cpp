@@ -1,17 +1,15 @@
 // The right-button menu of the built program, driven with real X pointer events.
+#include "e2e_environment.h"
 #include "menu_text.h"
 #include "viewer_session.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace {
 
 constexpr int kMenuAtX = 150, kMenuAtY = 100;  // where the right button is pressed, in the window
 constexpr int kOnEntryX = 20, kOnEntryY = 12;  // a point of the only entry, in the menu
 constexpr int kOutsideX = 20, kOutsideY = 20;  // a point of the window away from the menu
-constexpr int kLightLevel = 128;               // the menu's background is light grey or white
 
 // Opens the menu with a right press and release at (kMenuAtX, kMenuAtY) and moves the pointer
 // onto its entry; returns the menu window, or 0 when none opened.
@@ -24,16 +22,11 @@ Window openMenu(const ViewerSession &viewer) {
   return menu;
 }
 
-// The menu once freeglut has drawn it: until then its window shows what lay beneath it, and
-// once drawn most of it is light background.
-xdriver::Image drawnMenu(const ViewerSession &viewer, Window menu) {
-  return xdriver::waitForSteady(viewer.display(), menu, [](const xdriver::Image &now) {
-    const auto light = std::count_if(now.pixels.begin(), now.pixels.end(), [](uint32_t p) {
-      return xdriver::red(p) >= kLightLevel && xdriver::green(p) >= kLightLevel &&
-             xdriver::blue(p) >= kLightLevel;
-    });
-    return static_cast<size_t>(light) > now.pixels.size() / 2;
-  });
+// The menu once freeglut has drawn all of it, a piece at a time: its one entry reads `text`
+// (as drawn by menuTextInk), and nothing else is written in it. Empty when that never shows.
+xdriver::Image drawnMenu(const ViewerSession &viewer, Window menu, const xdriver::Image &text) {
+  return xdriver::waitForSteady(viewer.display(), menu,
+                                [&](const xdriver::Image &now) { return entryInkOf(now) == text; });
 }
 
 }  // namespace
@@ -41,7 +34,8 @@ xdriver::Image drawnMenu(const ViewerSession &viewer, Window menu) {
 TEST(QuitMenu, RightClickOpensItWithQuitterWhichEndsTheProgramWithStatusZero) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
-  const xdriver::Image quitter = menuTextInk(viewer.screen.name(), "Quitter");
+  const xdriver::Image quitter =
+      menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
   ASSERT_GT(quitter.width, 0);
 
   const Window menu = openMenu(viewer);
@@ -51,12 +45,8 @@ TEST(QuitMenu, RightClickOpensItWithQuitterWhichEndsTheProgramWithStatusZero) {
   EXPECT_EQ(opened.x, window.x + kMenuAtX);
   EXPECT_EQ(opened.y, window.y + kMenuAtY);
 
-  // Its one entry reads "Quitter", and nothing else is written in it. The menu is drawn a piece
-  // at a time, so wait for the whole of it.
-  const xdriver::Image shown = xdriver::waitForSteady(
-      viewer.display(), menu, [&](const xdriver::Image &now) { return inkOf(now) == quitter; });
-  if (shown.width == 0) {
-    const xdriver::Image ink = inkOf(xdriver::capture(viewer.display(), menu));
+  if (drawnMenu(viewer, menu, quitter).width == 0) {
+    const xdriver::Image ink = entryInkOf(xdriver::capture(viewer.display(), menu));
     FAIL() << "the menu shows no \"Quitter\" alone: its text is " << ink.width << " x "
            << ink.height << " pixels, \"Quitter\" " << quitter.width << " x " << quitter.height;
   }
@@ -73,9 +63,12 @@ TEST(QuitMenu, DismissingItChangesNothing) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
   ASSERT_EQ(viewer.first.width, 300);
+  const xdriver::Image quitter =
+      menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
+  ASSERT_GT(quitter.width, 0);
   const Window menu = openMenu(viewer);
   ASSERT_NE(menu, 0u) << "no menu opened";
-  ASSERT_GT(drawnMenu(viewer, menu).width, 0) << "the menu was never drawn";
+  ASSERT_GT(drawnMenu(viewer, menu, quitter).width, 0) << "the menu was never drawn";
 
   // A click away from the menu closes it without choosing.
   xdriver::movePointer(viewer.display(), viewer.window, kOutsideX, kOutsideY);

@@ -66,3 +66,7 @@ int viewSpecialKey(int key, int /*x*/, int /*y*/) {
 void viewOnSpecial(int key, int x, int y) {
   if (viewSpecialKey(key, x, y)) glutPostRedisplay();
 }
+
+void viewOnKeyUp(unsigned char key, int /*x*/, int /*y*/) {
+  if (key == kEscape) std::exit(0);
+}

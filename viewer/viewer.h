@@ -23,6 +23,7 @@
 //     glutReshapeFunc(viewOnReshape);
 //     glutKeyboardFunc(myKeyboard);      // calls viewKey first, see below
 //     glutSpecialFunc(viewOnSpecial);
+//     glutKeyboardUpFunc(viewOnKeyUp);   // Esc on its release too
 //     glutMotionFunc(viewOnMotion);
 //     glutMouseFunc(viewOnMouse);
 //     glutDisplayFunc(myDisplay);        // viewApplyPointerTransform, viewApplyKeyRotation, draw
@@ -151,6 +152,11 @@ int viewSpecialKey(int key, int x, int y);
 
 // GLUT special-key callback.
 void viewOnSpecial(int key, int x, int y);
+
+// GLUT keyboard-up callback: Esc released ends the process as well. Windows gives no character
+// for Esc held with both Ctrl and Alt (it reads the pair as AltGr), and GLUT reports that Esc
+// only when it is released.
+void viewOnKeyUp(unsigned char key, int x, int y);
 
 // ---------------------------------------------------------------------------------------------
 // Text labels

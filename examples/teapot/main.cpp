@@ -53,6 +53,7 @@ int main(int argc, char **argv) {
   glutReshapeFunc(viewOnReshape);
   glutKeyboardFunc(keyboard);
   glutSpecialFunc(viewOnSpecial);
+  glutKeyboardUpFunc(viewOnKeyUp);
   glutMotionFunc(viewOnMotion);
   glutMouseFunc(viewOnMouse);
   glutDisplayFunc(display);

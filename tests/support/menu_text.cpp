@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -15,9 +16,6 @@ namespace {
 constexpr int kDarkLevel = 64;  // menu text is black on a light background
 constexpr int kCanvasWidth = 200, kCanvasHeight = 40;
 constexpr int kBaselineX = 4, kBaselineY = 12;  // room for descenders below the baseline
-
-// freeglut draws menu entries in its Helvetica 18 bitmap font.
-void *const kMenuFont = GLUT_BITMAP_HELVETICA_18;
 
 bool canvasShown = false;
 
@@ -47,11 +45,31 @@ xdriver::Image inkOf(const xdriver::Image &picture) {
   return ink;
 }
 
+xdriver::Image entryInkOf(const xdriver::Image &menu) {
+  constexpr int kBorder = 2;  // freeglut's menu border, drawn in shades of its own
+  if (menu.width <= 2 * kBorder || menu.height <= 2 * kBorder) return {};
+  std::map<uint32_t, int> counts;
+  for (int y = kBorder; y < menu.height - kBorder; ++y)
+    for (int x = kBorder; x < menu.width - kBorder; ++x) ++counts[menu.at(x, y)];
+  const uint32_t background =
+      std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+        return a.second < b.second;
+      })->first;
+  // Everything but the background turned black on white, for inkOf to crop.
+  xdriver::Image contrast;
+  contrast.width = menu.width - 2 * kBorder;
+  contrast.height = menu.height - 2 * kBorder;
+  for (int y = kBorder; y < menu.height - kBorder; ++y)
+    for (int x = kBorder; x < menu.width - kBorder; ++x)
+      contrast.pixels.push_back(menu.at(x, y) == background ? 0xffffffu : 0u);
+  return inkOf(contrast);
+}
+
 namespace {
 
 // Draws the text black on white in a window of its own and returns the picture. Runs in the
 // child process, which has GLUT to itself.
-xdriver::Image drawText(const std::string &display, const std::string &text) {
+xdriver::Image drawText(const std::string &display, const std::string &text, MenuFont font) {
   std::string program = "menu-text", option = "-display", name = display;
   char *argv[] = {program.data(), option.data(), name.data(), nullptr};
   int argc = 3;
@@ -75,7 +93,8 @@ xdriver::Image drawText(const std::string &display, const std::string &text) {
   glClear(GL_COLOR_BUFFER_BIT);
   glColor3f(0, 0, 0);
   glRasterPos2i(kBaselineX, kBaselineY);
-  glutBitmapString(kMenuFont, reinterpret_cast<const unsigned char *>(text.c_str()));
+  glutBitmapString(font == MenuFont::Fixed8By13 ? GLUT_BITMAP_8_BY_13 : GLUT_BITMAP_HELVETICA_18,
+                   reinterpret_cast<const unsigned char *>(text.c_str()));
 
   std::vector<unsigned char> rgb(size_t{kCanvasWidth} * kCanvasHeight * 3);
   glReadBuffer(GL_BACK);
@@ -122,13 +141,13 @@ std::vector<char> readUntilClosed(int fd) {
 
 }  // namespace
 
-xdriver::Image menuTextInk(const std::string &display, const std::string &text) {
+xdriver::Image menuTextInk(const std::string &display, const std::string &text, MenuFont font) {
   int channel[2];
   if (pipe(channel) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    const xdriver::Image ink = inkOf(drawText(display, text));
+    const xdriver::Image ink = inkOf(drawText(display, text, font));
     const int size[2] = {ink.width, ink.height};
     const bool sent = writeAll(channel[1], size, sizeof size) &&
                       writeAll(channel[1], ink.pixels.data(), ink.pixels.size() * sizeof(uint32_t));

@@ -12,10 +12,27 @@
 
 namespace {
 
-std::vector<std::string> commandLine(const std::vector<std::string> &arguments) {
-  std::vector<std::string> argv = {NCUBES_PROGRAM};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return argv;
+// Windows programs under Wine get keys only once their window is the active one, which it
+// becomes when clicked. A left click without a modifier leaves the view as it is; "x" then "X"
+// show that keys arrive, and leave the first picture again.
+bool activateByClick(const ViewerSession &viewer) {
+  constexpr double kKeySeconds = 5.0;  // a key that arrives shows well within this
+  constexpr int kClicks = 3;
+  const int x = viewer.first.width / 2, y = viewer.first.height / 2;
+  for (int i = 0; i < kClicks; ++i) {
+    xdriver::movePointer(viewer.display(), viewer.window, x, y);
+    xdriver::pressButton(viewer.display(), 1);
+    xdriver::releaseButton(viewer.display(), 1);
+    xdriver::typeKey(viewer.display(), "x");
+    if (xdriver::waitForChange(viewer.display(), viewer.window, viewer.first, kKeySeconds) !=
+        viewer.first) {
+      xdriver::typeKey(viewer.display(), "X");
+      return xdriver::waitForSteady(viewer.display(), viewer.window,
+                                    [&](const xdriver::Image &now) { return now == viewer.first; })
+                 .width > 0;
+    }
+  }
+  return false;
 }
 
 // "Suite.Test-N" for the Nth session of the running test.
@@ -37,15 +54,35 @@ std::string desktopLog(const xdriver::Desktop &desktop) {
 
 }  // namespace
 
-ViewerSession::ViewerSession(const std::vector<std::string> &arguments)
+std::vector<std::string> programCommand(const std::vector<std::string> &arguments, Build build) {
+  const E2eEnvironment &environment = e2eEnvironment();
+  std::vector<std::string> argv;
+  std::string program = NCUBES_PROGRAM;
+  if (build == Build::UnderTest) {
+    argv = environment.launcher;
+    if (!environment.program.empty()) program = environment.program;
+  }
+  argv.push_back(program);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+bool testsAnotherBuild() { return programCommand({}) != programCommand({}, Build::Native); }
+
+ViewerSession::ViewerSession(const std::vector<std::string> &arguments, Build build)
     : screen(e2eEnvironment().desktop),
-      program(screen.name(), commandLine(arguments)),
+      program(screen.name(), programCommand(arguments, build)),
       name_(sessionName()) {
+  // A key held up on a busy machine must not turn into several.
+  xdriver::setKeyRepeat(display(), false);
   window = xdriver::findWindow(display(), "n cubes");
   if (!window) return;
   if (!screen.waitUntilManaged(window))
     ADD_FAILURE() << "the desktop never took the window on" << desktopLog(screen);
   first = checkpoint(xdriver::waitForPicture(display(), window));
+  if (first.width > 0 && build == Build::UnderTest && e2eEnvironment().focusByClick &&
+      !activateByClick(*this))
+    ADD_FAILURE() << "keys never reached the window after a click in it";
 }
 
 ViewerSession::~ViewerSession() {
@@ -122,7 +159,11 @@ void expectFirstWindow(ViewerSession &viewer) {
   const xdriver::Geometry g = xdriver::geometry(display, viewer.window);
   EXPECT_EQ(g.width, 300);
   EXPECT_EQ(g.height, 200);
-  if (viewer.screen.placesWindowsAsAsked()) {
+  const E2eEnvironment &environment = e2eEnvironment();
+  if (environment.drawingAreaGiven) {
+    EXPECT_EQ(g.x, environment.windowX);
+    EXPECT_EQ(g.y, environment.windowY);
+  } else if (viewer.screen.placesWindowsAsAsked()) {
     // Without a window manager the window itself sits there, with one its frame does.
     const xdriver::Geometry placed =
         xdriver::geometry(display, xdriver::topLevel(display, viewer.window));

@@ -9,8 +9,19 @@
 #include <string>
 #include <vector>
 
+// The command that starts the program under test with `arguments`: this tree's program, or the
+// one the environment names, through its launcher (e2e_environment.h). The native build is this
+// tree's own program whatever the environment says, for pictures to compare with.
+enum class Build { UnderTest, Native };
+std::vector<std::string> programCommand(const std::vector<std::string> &arguments,
+                                        Build build = Build::UnderTest);
+
+// Whether the tests run another build than this tree's own program.
+bool testsAnotherBuild();
+
 struct ViewerSession {
-  explicit ViewerSession(const std::vector<std::string> &arguments = {});
+  explicit ViewerSession(const std::vector<std::string> &arguments = {},
+                         Build build = Build::UnderTest);
   // Fails the test when the program wrote anything to its standard error or the desktop's
   // servers failed, with what they wrote.
   ~ViewerSession();
@@ -44,8 +55,8 @@ struct ViewerSession {
 };
 
 // Checks that the window opened 300 x 200 where the program asks, (50, 50), as far as the
-// desktop lets programs place their windows, and that its first frame shows the seven cubes of
-// the first view.
+// desktop lets programs place their windows (or its drawing area where the environment says the
+// build under test puts it), and that its first frame shows the seven cubes of the first view.
 void expectFirstWindow(ViewerSession &viewer);
 
 // Channels of a captured pixel, at window coordinates with y counted from the bottom.

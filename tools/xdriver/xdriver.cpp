@@ -431,14 +431,36 @@ void releaseModifiers(Display *display, unsigned modifiers) {
     if (modifiers & m) fakeKey(display, modifierKey(display, m), false);
 }
 
-void typeKey(Display *display, const std::string &keysym, unsigned modifiers) {
+namespace {
+
+KeySym keysymNamed(const std::string &keysym) {
   KeySym symbol = XStringToKeysym(keysym.c_str());
   // Printable ASCII characters are their own keysyms ('+' is XK_plus).
   if (symbol == NoSymbol && keysym.size() == 1 && keysym[0] > ' ' && keysym[0] <= '~')
     symbol = static_cast<KeySym>(static_cast<unsigned char>(keysym[0]));
   if (symbol == NoSymbol) throw std::runtime_error("xdriver: unknown keysym " + keysym);
-  const KeyCode code = XKeysymToKeycode(display, symbol);
+  return symbol;
+}
+
+KeyCode keyFor(Display *display, const std::string &keysym) {
+  const KeyCode code = XKeysymToKeycode(display, keysymNamed(keysym));
   if (code == 0) throw std::runtime_error("xdriver: no key for " + keysym);
+  return code;
+}
+
+}  // namespace
+
+void pressKey(Display *display, const std::string &keysym) {
+  fakeKey(display, keyFor(display, keysym), true);
+}
+
+void releaseKey(Display *display, const std::string &keysym) {
+  fakeKey(display, keyFor(display, keysym), false);
+}
+
+void typeKey(Display *display, const std::string &keysym, unsigned modifiers) {
+  const KeySym symbol = keysymNamed(keysym);
+  const KeyCode code = keyFor(display, keysym);
   // Symbols on a key's second level ("plus", capitals) need Shift.
   if (XkbKeycodeToKeysym(display, code, 0, 0) != symbol) modifiers |= Shift;
   pressModifiers(display, modifiers);

@@ -164,6 +164,10 @@ void releaseModifiers(Display *display, unsigned modifiers);
 // that symbol.
 void typeKey(Display *display, const std::string &keysym, unsigned modifiers = NoModifier);
 
+// Presses or releases one key, named as for typeKey, with no modifier added.
+void pressKey(Display *display, const std::string &keysym);
+void releaseKey(Display *display, const std::string &keysym);
+
 // Moves the pointer to window coordinates of `window`.
 void movePointer(Display *display, Window window, int x, int y);
 
