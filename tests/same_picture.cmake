@@ -20,7 +20,8 @@ separate_arguments(PROGRAM UNIX_COMMAND "${PROGRAM}")
 file(MAKE_DIRECTORY ${WORK_DIR})
 snap(${WORK_DIR}/reference.png ${REFERENCE})
 snap(${WORK_DIR}/under-test.png ${PROGRAM})
-# The tool writes pixels alone, uncompressed: equal pictures are equal files.
+# The tool writes the pixels alone, compressed the same way every time: equal pictures are
+# equal files.
 file(SHA256 ${WORK_DIR}/reference.png reference)
 file(SHA256 ${WORK_DIR}/under-test.png under_test)
 if(NOT reference STREQUAL under_test)
