@@ -1,0 +1,110 @@
+// Another build of the program (NCUBES_E2E_PROGRAM, such as the Windows one under Wine) against
+// this tree's own: one script played on both, step by step, shows the same pictures.
+#include "viewer_session.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+using xdriver::Image;
+
+// Pixels a picture may differ by. Both builds render with Mesa, but on different depth buffers:
+// freeglut on X11 takes the deepest the server offers (32 bits with llvmpipe), freeglut on
+// Windows asks for 24 bits. Where lines lie on surfaces at the same depth (the wireframe on the
+// cubes' faces, the x and y axes on the grid) the two break the ties differently, here and
+// there a pixel: up to 11 were seen in a 400 x 250 picture. A step played wrong moves hundreds.
+constexpr int kDepthTiePixels = 20;
+
+struct Difference {
+  int pixels = 0;      // pixels that differ in any channel
+  int mostLevels = 0;  // the largest difference of one channel
+};
+
+Difference differenceOf(const Image &a, const Image &b) {
+  Difference d;
+  if (a.width != b.width || a.height != b.height) return {a.width * a.height, 255};
+  for (size_t i = 0; i < a.pixels.size(); ++i) {
+    const uint32_t p = a.pixels[i], q = b.pixels[i];
+    const int levels = std::max({std::abs(xdriver::red(p) - xdriver::red(q)),
+                                 std::abs(xdriver::green(p) - xdriver::green(q)),
+                                 std::abs(xdriver::blue(p) - xdriver::blue(q))});
+    if (levels > 0) ++d.pixels;
+    d.mostLevels = std::max(d.mostLevels, levels);
+  }
+  return d;
+}
+
+// One step of the script, played on a session; returns the picture it leads to.
+using Step = std::function<Image(const ViewerSession &, const Image &before)>;
+
+Step key(const std::string &keysym, unsigned modifiers = xdriver::NoModifier) {
+  return [=](const ViewerSession &viewer, const Image &before) {
+    xdriver::typeKey(viewer.display(), keysym, modifiers);
+    return viewer.changedFrom(before);
+  };
+}
+
+Step drag(unsigned modifiers, int fromX, int fromY, int toX, int toY) {
+  return [=](const ViewerSession &viewer, const Image &before) {
+    xdriver::drag(viewer.display(), viewer.window, modifiers, fromX, fromY, toX, toY, 5);
+    return viewer.changedFrom(before);
+  };
+}
+
+Step resize(int width, int height) {
+  return [=](const ViewerSession &viewer, const Image &before) {
+    xdriver::resize(viewer.display(), viewer.window, width, height);
+    return xdriver::waitForSteady(viewer.display(), viewer.window, [&](const Image &now) {
+      return xdriver::redrawnAfterResize(now, before, width, height);
+    });
+  };
+}
+
+}  // namespace
+
+TEST(SamePictures, EveryStepOfAScriptShowsWhatThisTreesProgramShows) {
+  if (!testsAnotherBuild()) GTEST_SKIP() << "compares another build with this tree's program";
+  const struct {
+    const char *name;
+    Step step;
+  } script[] = {
+      {"+", key("plus")},
+      {"-", key("minus")},
+      {"x", key("x")},
+      {"Right", key("Right")},
+      {"space", key("space")},
+      {"Shift-drag", drag(xdriver::Shift, 150, 100, 120, 130)},
+      {"Shift+Ctrl-drag", drag(xdriver::Shift | xdriver::Ctrl, 100, 100, 130, 100)},
+      {"Ctrl-drag", drag(xdriver::Ctrl, 150, 100, 150, 125)},
+      {"Alt-drag", drag(xdriver::Alt, 100, 100, 130, 120)},
+      {"resize", resize(400, 250)},
+  };
+
+  ViewerSession native({}, Build::Native);
+  ViewerSession underTest;
+  ASSERT_GT(native.first.width, 0) << native.program.errorOutput();
+  ASSERT_GT(underTest.first.width, 0) << underTest.program.errorOutput();
+  // Saves both pictures beside the test when they differ, for a look.
+  auto expectSame = [](const Image &expected, const Image &shown, const std::string &when) {
+    const Difference d = differenceOf(expected, shown);
+    EXPECT_LE(d.pixels, kDepthTiePixels)
+        << when << ": pixels differ, by up to " << d.mostLevels << " levels";
+    if (d.pixels <= kDepthTiePixels) return;
+    xdriver::savePng(expected, "same-pictures-" + when + "-native.png");
+    xdriver::savePng(shown, "same-pictures-" + when + "-under-test.png");
+  };
+  Image expected = native.first, shown = underTest.first;
+  expectSame(expected, shown, "first frame");
+  for (const auto &step : script) {
+    expected = step.step(native, expected);
+    shown = step.step(underTest, shown);
+    expectSame(expected, shown, step.name);
+  }
+  EXPECT_TRUE(native.program.running());
+  EXPECT_TRUE(underTest.program.running());
+}
