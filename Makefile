@@ -48,7 +48,8 @@ test:
 
 # The Windows build, cross-compiled with MinGW-w64 into $(WINDOWS_DIR): freeglut from Debian's
 # source (built once), the toolkit, the program and the teapot example against the installed
-# toolkit. The end-to-end tests of $(BUILD_DIR) then drive the .exe under Wine on Xvfb.
+# toolkit, once more with freeglut's CMake package hidden so that FindGLUT finds it. The
+# end-to-end tests of $(BUILD_DIR) then drive the .exe under Wine on Xvfb.
 WINDOWS := $(abspath $(WINDOWS_DIR))
 WINDOWS_CMAKE := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	-DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
@@ -64,6 +65,10 @@ test-windows:
 	cmake -S examples/teapot -B $(WINDOWS)/teapot $(WINDOWS_CMAKE) \
 		-DCMAKE_PREFIX_PATH="$(WINDOWS)/toolkit;$(WINDOWS)/freeglut"
 	cmake --build $(WINDOWS)/teapot
+	cmake -S examples/teapot -B $(WINDOWS)/teapot-findglut $(WINDOWS_CMAKE) \
+		-DCMAKE_PREFIX_PATH="$(WINDOWS)/toolkit;$(WINDOWS)/freeglut" \
+		-DCMAKE_DISABLE_FIND_PACKAGE_FreeGLUT=ON
+	cmake --build $(WINDOWS)/teapot-findglut
 	scripts/wine-prefix $(WINDOWS)/wine-prefix
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L windows
 
