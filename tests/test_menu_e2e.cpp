@@ -45,7 +45,8 @@ TEST(QuitMenu, RightClickOpensItWithQuitterWhichEndsTheProgramWithStatusZero) {
   EXPECT_EQ(opened.x, window.x + kMenuAtX);
   EXPECT_EQ(opened.y, window.y + kMenuAtY);
 
-  if (drawnMenu(viewer, menu, quitter).width == 0) {
+  const xdriver::Image shown = drawnMenu(viewer, menu, quitter);
+  if (shown.width == 0) {
     const xdriver::Image ink = entryInkOf(xdriver::capture(viewer.display(), menu));
     FAIL() << "the menu shows no \"Quitter\" alone: its text is " << ink.width << " x "
            << ink.height << " pixels, \"Quitter\" " << quitter.width << " x " << quitter.height;

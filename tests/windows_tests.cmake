@@ -18,7 +18,7 @@ set(windows_e2e_environment ${wine_environment}
   NCUBES_E2E_MENU_FONT=8x13)
 # One Wine prefix is one Windows desktop, where one window at a time is the active one: the
 # tests take turns.
-foreach(suite ProgramWindow SamePictures Dragging Keys QuitMenu ProgramAtRest)
+foreach(suite ProgramWindow SamePictures Dragging Resizing Keys QuitMenu ProgramAtRest)
   add_test(NAME windows.${suite} COMMAND e2e_tests --gtest_filter=${suite}.*)
   set_tests_properties(windows.${suite} PROPERTIES ENVIRONMENT "${windows_e2e_environment}"
     LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
