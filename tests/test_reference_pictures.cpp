@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -151,6 +152,37 @@ HandView inWindow(int width, int height) {
   return view;
 }
 
+bool glyphBit(char c, int row, int column) { return (labelGlyph(c)[row] & (0x80u >> column)) != 0; }
+
+// Set bits of the glyph of `c` that do not show `colour`, with the glyph's origin (its left
+// edge, on the font's base line) at pixel (x, y) from the bottom-left.
+int missingBits(const Image &image, int x, int y, char c, uint32_t colour) {
+  int missing = 0;
+  for (int row = 0; row < kGlyphHeight; ++row)
+    for (int column = 0; column < kGlyphWidth; ++column)
+      if (glyphBit(c, row, column) &&
+          pixelAt(image, x + column, y - kGlyphOriginRow + row) != colour)
+        ++missing;
+  return missing;
+}
+
+int inkOf(char c) {
+  int ink = 0;
+  for (int row = 0; row < kGlyphHeight; ++row)
+    for (int column = 0; column < kGlyphWidth; ++column) ink += glyphBit(c, row, column);
+  return ink;
+}
+
+// The axis labels, each in its axis's colour just beyond the axis's end.
+struct AxisLabel {
+  char text;
+  Point anchor;
+  uint32_t colour;
+};
+const AxisLabel kAxisLabels[] = {{'x', {1.05, 0.05, 0.05}, 0xffff00},
+                                 {'y', {0.05, 1.05, 0.05}, 0x00ffff},
+                                 {'z', {0.05, 0.05, 1.05}, 0xff00ff}};
+
 }  // namespace
 
 TEST(ReferencePictures, RingCornersLandWhereTheViewPutsThemByHand) {
@@ -159,42 +191,45 @@ TEST(ReferencePictures, RingCornersLandWhereTheViewPutsThemByHand) {
     const char *picture;
     HandView view;
     int cubes;
+    // Labels that stand whole: others fall behind a cube or nearer axis lines in that view.
+    const char *wholeLabels = "xyz";
+    bool centresShow = true;  // false where the ring is seen edge on, cubes behind others
   } const cases[] = {
       {"first-frame", HandView{}, 7},
       {"more-cubes", HandView{}, 8},
       {"fewer-cubes", HandView{}, 6},
-      {"turn", withTurns(40, 30, 0), 7},  // 1 degree per pixel: 40 about x, 30 about y
-      {"turn-shift-alt", withTurns(40, 30, 0), 7},
+      {"turn", withTurns(40, 30, 0), 7, "z"},  // 1 degree per pixel: 40 about x, 30 about y
+      {"turn-shift-alt", withTurns(40, 30, 0), 7, "z"},
       {"roll", withTurns(40, 0, 30), 7},
       {"zoom-in", withZoom(zoomAfterDrag(40)), 7},
       {"zoom-out", withZoom(zoomAfterDrag(-40)), 7},
       {"pan", withPan(30 * kUnitsPerPixel, -40 * kUnitsPerPixel), 7},
-      {"key-x", withKeys(37, 20, 0), 7},  // 2 degrees per letter key
-      {"key-shift-x", withKeys(33, 20, 0), 7},
-      {"key-y", withKeys(35, 22, 0), 7},
-      {"key-shift-y", withKeys(35, 18, 0), 7},
-      {"key-z", withKeys(35, 20, 2), 7},
-      {"key-shift-z", withKeys(35, 20, -2), 7},
-      {"key-alt-y", withKeys(35, 22, 0), 7},
-      {"key-left", withKeys(35, 19, 0), 7},  // 1 degree per arrow or page key
-      {"key-right", withKeys(35, 21, 0), 7},
-      {"key-up", withKeys(34, 20, 0), 7},
-      {"key-down", withKeys(36, 20, 0), 7},
-      {"key-page-up", withKeys(35, 20, -1), 7},
-      {"key-page-down", withKeys(35, 20, 1), 7},
-      {"key-alt-left", withKeys(35, 10, 0), 7},  // 10 with Alt
-      {"key-alt-right", withKeys(35, 30, 0), 7},
-      {"key-alt-up", withKeys(25, 20, 0), 7},
-      {"key-alt-down", withKeys(45, 20, 0), 7},
-      {"key-alt-page-up", withKeys(35, 20, -10), 7},
-      {"key-alt-page-down", withKeys(35, 20, 10), 7},
+      {"key-x", withKeys(45, 20, 0), 7},  // five presses of 2 degrees
+      {"key-shift-x", withKeys(25, 20, 0), 7},
+      {"key-y", withKeys(35, 30, 0), 7},
+      {"key-shift-y", withKeys(35, 10, 0), 7},
+      {"key-z", withKeys(35, 20, 10), 7},
+      {"key-shift-z", withKeys(35, 20, -10), 7},
+      {"key-alt-y", withKeys(35, 30, 0), 7},
+      {"key-left", withKeys(35, 15, 0), 7},  // five of 1 degree
+      {"key-right", withKeys(35, 25, 0), 7},
+      {"key-up", withKeys(30, 20, 0), 7},
+      {"key-down", withKeys(40, 20, 0), 7},
+      {"key-page-up", withKeys(35, 20, -5), 7},
+      {"key-page-down", withKeys(35, 20, 5), 7},
+      {"key-alt-left", withKeys(35, -30, 0), 7},  // five of 10 with Alt
+      {"key-alt-right", withKeys(35, 70, 0), 7},
+      {"key-alt-up", withKeys(-15, 20, 0), 7},
+      {"key-alt-down", withKeys(85, 20, 0), 7, "y", false},
+      {"key-alt-page-up", withKeys(35, 20, -50), 7},
+      {"key-alt-page-down", withKeys(35, 20, 50), 7},
       {"preset-ctrl-left", withKeys(0, 0, 0), 7},
       {"preset-ctrl-up", withKeys(0, 0, 0), 7},
       {"preset-ctrl-page-down", withKeys(0, 0, 0), 7},
-      {"preset-ctrl-right", withKeys(0, 180, 0), 7},
-      {"preset-ctrl-down", withKeys(180, 0, 0), 7},
+      {"preset-ctrl-right", withKeys(0, 180, 0), 7, "xy"},
+      {"preset-ctrl-down", withKeys(180, 0, 0), 7, "xy"},
       {"preset-ctrl-page-up", withKeys(0, 0, 180), 7},
-      {"preset-after-turn", withKeys(0, 180, 0), 7},  // the drag's turns are cleared
+      {"preset-after-turn", withKeys(0, 180, 0), 7, "xy"},  // the turns are cleared
       {"tall-window", inWindow(200, 400), 7},
       {"wide-window", inWindow(500, 200), 7},
   };
@@ -215,6 +250,22 @@ TEST(ReferencePictures, RingCornersLandWhereTheViewPutsThemByHand) {
     EXPECT_NEAR(seen.right, wanted.right, 1);
     EXPECT_NEAR(seen.bottom, wanted.bottom, 1);
     EXPECT_NEAR(seen.top, wanted.top, 1);
+    // Each cube's centre shows its red, and each axis label stands whole at its anchor.
+    for (int i = 0; c.centresShow && i < c.cubes; ++i) {
+      const double angle = 2 * kPi * i / c.cubes;
+      const Point p = c.view.project({3 * std::cos(angle), 3 * std::sin(angle), 0});
+      if (p.x < 0 || p.y < 0 || p.x >= picture.width || p.y >= picture.height) continue;
+      EXPECT_TRUE(isRingRed(pixelAt(picture, static_cast<int>(p.x), static_cast<int>(p.y))))
+          << "centre of cube " << i;
+    }
+    for (const AxisLabel &label : kAxisLabels) {
+      if (!std::strchr(c.wholeLabels, label.text)) continue;
+      const Point p = c.view.project(label.anchor);
+      EXPECT_EQ(missingBits(picture, static_cast<int>(std::floor(p.x)),
+                            static_cast<int>(std::floor(p.y)), label.text, label.colour),
+                0)
+          << "label " << label.text;
+    }
   }
 }
 
@@ -244,31 +295,6 @@ TEST(ReferencePictures, HalfTransparentSolidsBlendHalfTheirLitRed) {
     EXPECT_NEAR(xdriver::blue(pixel), c.green, 1);
   }
 }
-
-namespace {
-
-bool glyphBit(char c, int row, int column) { return (labelGlyph(c)[row] & (0x80u >> column)) != 0; }
-
-// Set bits of the glyph of `c` that do not show `colour`, with the glyph's origin (its left
-// edge, on the font's base line) at pixel (x, y) from the bottom-left.
-int missingBits(const Image &image, int x, int y, char c, uint32_t colour) {
-  int missing = 0;
-  for (int row = 0; row < kGlyphHeight; ++row)
-    for (int column = 0; column < kGlyphWidth; ++column)
-      if (glyphBit(c, row, column) &&
-          pixelAt(image, x + column, y - kGlyphOriginRow + row) != colour)
-        ++missing;
-  return missing;
-}
-
-int inkOf(char c) {
-  int ink = 0;
-  for (int row = 0; row < kGlyphHeight; ++row)
-    for (int column = 0; column < kGlyphWidth; ++column) ink += glyphBit(c, row, column);
-  return ink;
-}
-
-}  // namespace
 
 TEST(ReferencePictures, LabelCharactersStandTenPixelsApartFromTheAnchor) {
   // The teapot example labels the point (0, 1, 0) "teapot" in cyan, with the view turned 20
