@@ -205,6 +205,35 @@ TEST(Resizing, TheRingKeepsItsShapeAndTheWholeBoxStaysInView) {
   }
 }
 
+TEST(Dragging, ZoomDraggedThousandsOfPixelsAndBackRestoresThePicture) {
+  // A window 7,000 pixels tall on a screen that holds it, so the pointer stays inside.
+  constexpr int kTallHeight = 7200, kFrom = 100, kTo = 7100;  // 7,000 pixels: zoom 1.02^1400
+  xdriver::VirtualDisplay screen(400, kTallHeight + 100);
+  xdriver::Program program(screen, {NCUBES_PROGRAM});
+  const Window window = xdriver::findWindow(screen.display(), "n cubes");
+  ASSERT_NE(window, 0u) << program.errorOutput();
+  ASSERT_EQ(xdriver::waitForPicture(screen.display(), window).width, kWidth);
+  xdriver::resize(screen.display(), window, kWidth, kTallHeight);
+  const Image tall = xdriver::waitForSteady(screen.display(), window, [&](const Image &now) {
+    return now.height == kTallHeight && now.width == kWidth && redOutline(now).right >= 0;
+  });
+  ASSERT_EQ(tall.height, kTallHeight);
+  constexpr int tolerated = 120;  // pixels along the ring's edges, which rounding may move
+
+  for (const bool enlargeFirst : {true, false}) {
+    SCOPED_TRACE(enlargeFirst ? "down, then back up" : "up, then back down");
+    const int there = enlargeFirst ? kTo : kFrom, back = enlargeFirst ? kFrom : kTo;
+    xdriver::drag(screen.display(), window, Ctrl, kWidth / 2, back, kWidth / 2, there, 140);
+    const Image far = xdriver::waitForChange(screen.display(), window, tall);
+    EXPECT_GT(pixelsDifferingFromShifted(tall, far, 0, 0), 20 * tolerated);
+    xdriver::drag(screen.display(), window, Ctrl, kWidth / 2, there, kWidth / 2, back, 140);
+    const Image restored = xdriver::waitForSteady(screen.display(), window, [&](const Image &now) {
+      return pixelsDifferingFromShifted(tall, now, 0, 0) <= tolerated;
+    });
+    EXPECT_EQ(restored.height, kTallHeight) << "the first picture never came back";
+  }
+}
+
 TEST(Keys, LettersTurnAndKeysOfNoOneChangeNothing) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();

@@ -11,8 +11,11 @@ namespace {
 
 constexpr float kZoomBase = 1.02f;  // zoom factor per kZoomPixels of vertical drag
 constexpr double kZoomPixels = 5.0;
-constexpr float kZoomMin = 1e-6f;  // zoom stays finite and positive, and far beyond
-constexpr float kZoomMax = 1e6f;   // anything a picture needs, so a drag back restores it
+// Zoom stays finite and positive. Single precision reaches from about 1e-38 to 3e38; these
+// limits leave GL room to multiply the zoom by the scene's coordinates, and a drag of up to
+// about 17,000 pixels one way stays inside them, so the same drag back restores the picture.
+constexpr float kZoomMin = 1e-30f;
+constexpr float kZoomMax = 1e30f;
 
 // Scales the zoom by kZoomBase per kZoomPixels; moving down (dy > 0) enlarges.
 void zoomBy(int64_t dy) {
