@@ -4,6 +4,8 @@
 #include <viewer/viewer.h>
 
 int main(int argc, char **argv) {
+  const SceneRequest request = sceneCommandLineRequest(argc, argv);
+  if (request != RequestRun) return sceneAnswerRequest(request, stdout);
   sceneOpenWindow(&argc, argv);
   sceneRegisterCallbacks();
   // No idle, timer or passive-motion callback: the picture is redrawn only when an event asks.

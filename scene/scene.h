@@ -1,11 +1,30 @@
 #pragma once
 // The scene program's own functions: the frame, its keys, the cube ring and the axes.
 #include <cstdint>
+#include <cstdio>
+#include <string>
+
+// What the command line asks for: the program's own options, read before GLUT sees any.
+enum SceneRequest { RequestRun, RequestHelp, RequestVersion };
+
+// --help or -h, or --version, wherever it stands but as the value of -display or -geometry;
+// the first one wins. Anything else is GLUT's: RequestRun.
+SceneRequest sceneCommandLineRequest(int argc, char **argv);
+
+// The help text: what the program is, its command line and its controls.
+std::string sceneHelpText();
+
+// Prints the help or the version to `out`; returns the exit status, 1 when writing failed.
+int sceneAnswerRequest(SceneRequest request, FILE *out);
 
 // Start-up before the callbacks: GLUT initialised from the command line, the program's window
 // ("n cubes", 300 x 200 at 50, 50) created and current, lights and render state set, the quit
 // menu attached, the view's base box and pan factor given.
 void sceneOpenWindow(int *argc, char **argv);
+
+// Gives the current window the X class `name` (WM_CLASS, instance and class alike), which
+// desktop entries name as StartupWMClass; does nothing where GLUT is not on X.
+void sceneSetWindowClass(const char *name);
 
 // Registers the program's reshape, keyboard, special-key, motion, mouse and display callbacks.
 void sceneRegisterCallbacks();

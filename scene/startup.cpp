@@ -22,6 +22,7 @@ void sceneOpenWindow(int *argc, char **argv) {
   glutInitWindowSize(kWindowWidth, kWindowHeight);
   glutInitWindowPosition(kWindowX, kWindowY);
   glutCreateWindow("n cubes");
+  sceneSetWindowClass("ncubes");  // the name of the program's desktop entry
 
   sceneSetupRendering();
   quitMenuCreate();
