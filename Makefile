@@ -4,10 +4,12 @@
 # Wine, `make pictures` remakes the reference pictures (tests/pictures/, the README's too) and
 # lists which changed, `make fuzz` fuzzes the toolkit until stopped, `make bench` times the
 # frame, the input handlers and the start-up, `make bench-instructions` counts the instructions
-# of a frame, `make bench-plot` redraws docs/frame-time.png from a new benchmark run.
+# of a frame, `make bench-plot` redraws docs/frame-time.png from a new benchmark run, `make
+# package` makes the Debian packages in build-package/.
 BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
 WINDOWS_DIR ?= build-windows
+PACKAGE_DIR ?= build-package
 JOBS ?= 2
 WERROR := $(if $(filter true,$(CI)),-DNCUBES_WERROR=ON)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release $(WERROR)
@@ -16,7 +18,7 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(WERROR)
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
-.PHONY: all build build-sanitized run test test-windows check pictures fuzz bench \
+.PHONY: all build build-sanitized run test test-windows check pictures package fuzz bench \
 	bench-instructions bench-plot clean
 
 all: build
@@ -91,6 +93,11 @@ pictures:
 	scripts/install-deps run
 	$(MAKE) build
 	scripts/make-pictures $(BUILD_DIR)
+	scripts/make-icons $(BUILD_DIR)
+
+package:
+	scripts/install-deps package
+	JOBS=$(JOBS) scripts/make-package $(PACKAGE_DIR) $(WERROR)
 
 bench:
 	scripts/install-deps bench
@@ -107,4 +114,4 @@ bench-plot: bench
 	scripts/bench-plot $(BUILD_DIR)/bench.json docs/frame-time.png
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(PACKAGE_DIR)

@@ -1,8 +1,10 @@
 # Installs the toolkit into a scratch prefix, builds the teapot example against that prefix
-# alone, and runs it headless through the snapshot tool, resized once.
+# alone, and runs it headless through the snapshot tool, resized once. Then moves the prefix
+# elsewhere and builds the example again with one compiler line over pkg-config, as a
+# program with a plain Makefile would, and runs that too.
 #
 #   cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX=...
-#         [-DFLAGS=...] -DSNAPSHOT=... -P toolkit_package.cmake
+#         [-DFLAGS=...] -DSNAPSHOT=... -DLIBDIR=... -P toolkit_package.cmake
 #
 # FLAGS is the instrumentation the toolkit was built with (sanitizers), which the
 # example needs too.
@@ -12,6 +14,7 @@ function(run)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}")
   endif()
+  set(out "${out}" PARENT_SCOPE)
 endfunction()
 
 set(prefix ${WORK_DIR}/prefix)
@@ -37,3 +40,17 @@ file(READ ${picture} size OFFSET 16 LIMIT 8 HEX)
 if(NOT size STREQUAL "00000140000000f0")
   message(FATAL_ERROR "teapot.png is not 320 x 240 (header ${size})")
 endif()
+
+# The toolkit's pkg-config file knows the prefix from where it lies: moved, it still works.
+set(moved ${WORK_DIR}/moved-prefix)
+file(RENAME ${prefix} ${moved})
+set(ENV{PKG_CONFIG_PATH} ${moved}/${LIBDIR}/pkgconfig)
+set(teapot ${WORK_DIR}/teapot-pkg-config)
+run(sh -c "${CXX} ${FLAGS} -Wall -Wextra -Werror -o ${teapot} ${EXAMPLE_DIR}/main.cpp \
+  $(pkg-config --cflags --libs viewer)")
+run(pkg-config --cflags viewer)
+string(FIND "${out}" "-I${moved}/" at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "pkg-config --cflags viewer: '${out}' (want the moved prefix's include)")
+endif()
+run(${SNAPSHOT} --out ${WORK_DIR}/teapot-pkg-config.png --title teapot --resize 320x240 ${teapot})
