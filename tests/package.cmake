@@ -1,6 +1,6 @@
 # Makes the Debian packages as `make package` does (scripts/make-package) and checks what is in
 # them: their names, control fields and files, that the program in the package runs, that its
-# manual page, desktop entry and icons are sound, and that lintian finds no error or warning.
+# manual page, desktop entry and icons are sound, and that lintian finds nothing unexpected.
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DVERSION=... -DCXX=... -DWERROR=ON|OFF
 #         -P package.cmake
@@ -80,7 +80,8 @@ check_package(ncubes
     "Description=^ring of cubes to turn, zoom and pan\n .+" ${shlibdeps}
   FILES usr/bin/ncubes usr/share/man/man1/ncubes.1.gz usr/share/applications/ncubes.desktop
     usr/share/icons/hicolor/48x48/apps/ncubes.png usr/share/icons/hicolor/128x128/apps/ncubes.png
-    usr/share/doc/ncubes/copyright usr/share/doc/ncubes/changelog.gz)
+    usr/share/doc/ncubes/copyright usr/share/doc/ncubes/changelog.gz
+    usr/share/lintian/overrides/ncubes)
 check_package(libviewer-dev
   FIELDS "Package=^libviewer-dev$" "Version=^${VERSION}$" "Architecture=^${architecture}$"
     "Section=^libdevel$" "Depends=^libglut-dev, libgl-dev$"
@@ -135,9 +136,10 @@ if(EXISTS ${unpacked}/usr/bin/ncubes)
   endforeach()
 endif()
 
-# lintian on both packages: errors and warnings fail (what stays is overridden in the packages).
+# lintian on both packages, down to its informational and pedantic tags: any finding fails,
+# but for those the packages override, each with its reason (packaging/*.lintian-overrides).
 file(GLOB debs ${tree}/*.deb)
-execute_process(COMMAND lintian --fail-on error,warning --info ${debs}
+execute_process(COMMAND lintian --fail-on error,warning,info,pedantic --info --pedantic ${debs}
   OUTPUT_VARIABLE findings ERROR_VARIABLE findings RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   fail("lintian (status ${status}):\n${findings}")
