@@ -14,12 +14,12 @@ void sceneSetWindowClass(const char *name) {
   const Window window = glXGetCurrentDrawable();
   if (!display || !window) return;
   // GLUT sets no class, and it has mapped the window and waited for it to show before
-  // glutCreateWindow returns, by when a window manager has already read the class it found.
-  // Withdrawn and mapped again, the window is taken on anew with its class.
+  // glutCreateWindow returns: a window manager that reads the class only when it takes the
+  // window on has missed it, one that follows the window's properties sees it. Withdrawing
+  // and mapping the window again would show it to the first kind, but Weston's X window
+  // manager then never takes the window on again.
   XClassHint hint{const_cast<char *>(name), const_cast<char *>(name)};
   XSetClassHint(display, window, &hint);
-  XWithdrawWindow(display, window, DefaultScreen(display));
-  XMapWindow(display, window);
   XFlush(display);
 #else
   (void)name;  // GLUT on this platform is not on X: windows have no class to set
