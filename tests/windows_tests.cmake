@@ -18,8 +18,11 @@ set(windows_e2e_environment ${wine_environment}
   NCUBES_E2E_MENU_FONT=8x13)
 # One Wine prefix is one Windows desktop, where one window at a time is the active one: the
 # tests take turns.
+# Wine names its X windows after the .exe (their WM_CLASS is Wine's, not the class the Linux
+# program sets for its desktop entry), so the class test stays with the Linux runs.
+set(linux_only ProgramWindow.CarriesTheClassItsDesktopEntryNames)
 foreach(suite ProgramWindow SamePictures Dragging Resizing Keys QuitMenu ProgramAtRest)
-  add_test(NAME windows.${suite} COMMAND e2e_tests --gtest_filter=${suite}.*)
+  add_test(NAME windows.${suite} COMMAND e2e_tests --gtest_filter=${suite}.*:-${linux_only})
   set_tests_properties(windows.${suite} PROPERTIES ENVIRONMENT "${windows_e2e_environment}"
     LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
 endforeach()
