@@ -1,11 +1,10 @@
 // Another build of the program (NCUBES_E2E_PROGRAM, such as the Windows one under Wine) against
 // this tree's own: one script played on both, step by step, shows the same pictures.
+#include "picture_compare.h"
 #include "viewer_session.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -19,25 +18,6 @@ using xdriver::Image;
 // cubes' faces, the x and y axes on the grid) the two break the ties differently, here and
 // there a pixel: up to 11 were seen in a 400 x 250 picture. A step played wrong moves hundreds.
 constexpr int kDepthTiePixels = 20;
-
-struct Difference {
-  int pixels = 0;      // pixels that differ in any channel
-  int mostLevels = 0;  // the largest difference of one channel
-};
-
-Difference differenceOf(const Image &a, const Image &b) {
-  Difference d;
-  if (a.width != b.width || a.height != b.height) return {a.width * a.height, 255};
-  for (size_t i = 0; i < a.pixels.size(); ++i) {
-    const uint32_t p = a.pixels[i], q = b.pixels[i];
-    const int levels = std::max({std::abs(xdriver::red(p) - xdriver::red(q)),
-                                 std::abs(xdriver::green(p) - xdriver::green(q)),
-                                 std::abs(xdriver::blue(p) - xdriver::blue(q))});
-    if (levels > 0) ++d.pixels;
-    d.mostLevels = std::max(d.mostLevels, levels);
-  }
-  return d;
-}
 
 // One step of the script, played on a session; returns the picture it leads to.
 using Step = std::function<Image(const ViewerSession &, const Image &before)>;
@@ -91,9 +71,8 @@ TEST(SamePictures, EveryStepOfAScriptShowsWhatThisTreesProgramShows) {
   ASSERT_GT(underTest.first.width, 0) << underTest.program.errorOutput();
   // Saves both pictures beside the test when they differ, for a look.
   auto expectSame = [](const Image &expected, const Image &shown, const std::string &when) {
-    const Difference d = differenceOf(expected, shown);
-    EXPECT_LE(d.pixels, kDepthTiePixels)
-        << when << ": pixels differ, by up to " << d.mostLevels << " levels";
+    const xdriver::PictureDifference d = xdriver::comparePictures(shown, expected);
+    EXPECT_LE(d.pixels, kDepthTiePixels) << when << ": " << xdriver::describe(d, shown, expected);
     if (d.pixels <= kDepthTiePixels) return;
     xdriver::savePng(expected, "same-pictures-" + when + "-native.png");
     xdriver::savePng(shown, "same-pictures-" + when + "-under-test.png");

@@ -2,6 +2,7 @@
 
 #include "e2e_environment.h"
 #include "initial_view.h"
+#include "picture_compare.h"
 
 #include <sys/stat.h>
 
@@ -132,16 +133,10 @@ xdriver::Image ViewerSession::checkpoint(const xdriver::Image &picture, Window s
       display(), of, [&](const xdriver::Image &image) { return image == recorded; });
   if (now.width > 0) return now;
   xdriver::Image last = xdriver::capture(display(), of);
-  xdriver::savePng(last, "differs-" + file + ".png");  // beside the test, with the recorded one
-  xdriver::savePng(recorded, "recorded-" + file + ".png");
-  size_t differing = 0;
-  if (last.width == recorded.width && last.height == recorded.height)
-    for (size_t i = 0; i < last.pixels.size(); ++i)
-      differing += last.pixels[i] != recorded.pixels[i];
-  ADD_FAILURE() << "picture " << file << " differs from the recorded one: " << last.width << " x "
-                << last.height << " against " << recorded.width << " x " << recorded.height << ", "
-                << differing << " pixels differ; see differs-" << file << ".png and recorded-"
-                << file << ".png";
+  // What showed and where it differs, beside the test; the message names the recorded picture.
+  ADD_FAILURE() << "picture " << file << " differs from the recorded one: "
+                << xdriver::checkAgainstReference(last, path, "differs-" + file + ".png",
+                                                  "difference-" + file + ".png");
   return last;
 }
 
