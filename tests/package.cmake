@@ -101,6 +101,37 @@ if(EXISTS ${pc_file})
   endif()
 endif()
 
+# Each package's copyright file, in Debian's machine-readable form, grants what LICENSE grants:
+# every file under Expat (Debian's name for the MIT licence), with LICENSE's copyright line and
+# its full text.
+file(READ ${SOURCE_DIR}/LICENSE licence)
+string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]+)\n" _ "${licence}")
+set(holders "${CMAKE_MATCH_1}")
+string(FIND "${licence}" "Permission is hereby granted" at)
+string(SUBSTRING "${licence}" ${at} -1 permission)
+foreach(name ncubes libviewer-dev)
+  set(copyright_file ${WORK_DIR}/unpacked/${name}/usr/share/doc/${name}/copyright)
+  if(NOT EXISTS ${copyright_file})
+    continue()  # its absence is reported with the package's files
+  endif()
+  file(READ ${copyright_file} copyright)
+  # The licence's own paragraph, its text indented by one space and blank lines written " .".
+  string(FIND "${copyright}" "\n\nLicense: Expat\n" at REVERSE)
+  set(text "")
+  if(at GREATER 0)
+    math(EXPR at "${at} + 17")
+    string(SUBSTRING "${copyright}" ${at} -1 text)
+    string(REGEX REPLACE "(^|\n) \\.\n" "\\1\n" text "${text}")
+    string(REGEX REPLACE "(^|\n) " "\\1" text "${text}")
+  endif()
+  set(format "https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/")
+  if(NOT copyright MATCHES "^Format: ${format}\n"
+     OR NOT copyright MATCHES "\n\nFiles: \\*\nCopyright: ${holders}\nLicense: Expat\n"
+     OR NOT text STREQUAL permission)
+    fail("${name}'s copyright file does not grant LICENSE's terms in Debian's form:\n${copyright}")
+  endif()
+endforeach()
+
 # What the program's package holds works: the program answers, the manual page shows without
 # warnings, the desktop entry is valid and names the icon, the icons are PNGs of their sizes.
 set(unpacked ${WORK_DIR}/unpacked/ncubes)

@@ -1,10 +1,10 @@
-# Installs the toolkit into a scratch prefix, builds the teapot example against that prefix
-# alone, and runs it headless through the snapshot tool, resized once. Then moves the prefix
-# elsewhere and builds the example again with one compiler line over pkg-config, as a
-# program with a plain Makefile would, and runs that too.
+# Installs the toolkit into a scratch prefix and checks the licence it carries, builds the teapot
+# example against that prefix alone, and runs it headless through the snapshot tool, resized once.
+# Then moves the prefix elsewhere and builds the example again with one compiler line over
+# pkg-config, as a program with a plain Makefile would, and runs that too.
 #
 #   cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX=...
-#         [-DFLAGS=...] -DSNAPSHOT=... -DLIBDIR=... -P toolkit_package.cmake
+#         [-DFLAGS=...] -DSNAPSHOT=... -DLIBDIR=... -DLICENSE=... -P toolkit_package.cmake
 #
 # FLAGS is the instrumentation the toolkit was built with (sanitizers), which the
 # example needs too.
@@ -25,6 +25,22 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 file(GLOB_RECURSE headers RELATIVE ${prefix}/include ${prefix}/include/*)
 if(NOT headers STREQUAL "viewer/viewer.h")
   message(FATAL_ERROR "installed headers: ${headers} (want viewer/viewer.h alone)")
+endif()
+
+# The licence goes with the installed tree, and the header names it at its top, as it is
+# copied into other trees on its own.
+file(READ ${LICENSE} licence)
+set(installed_licence ${prefix}/share/doc/ncubes/LICENSE)
+if(NOT EXISTS ${installed_licence})
+  message(FATAL_ERROR "no share/doc/ncubes/LICENSE in the installed tree")
+endif()
+file(READ ${installed_licence} installed)
+if(NOT installed STREQUAL licence)
+  message(FATAL_ERROR "the installed share/doc/ncubes/LICENSE is not the sources' LICENSE")
+endif()
+file(STRINGS ${prefix}/include/viewer/viewer.h opening LIMIT_COUNT 4)
+if(NOT opening MATCHES "Copyright \\(c\\) 2026 the ncubes authors\\. SPDX-License-Identifier: MIT;")
+  message(FATAL_ERROR "the installed viewer.h opens with\n${opening}\n(want its licence there)")
 endif()
 
 run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}

@@ -1,5 +1,7 @@
 #pragma once
 // viewer: a small toolkit for interactive fixed-function OpenGL viewers on GLUT.
+// Copyright (c) 2026 the ncubes authors. SPDX-License-Identifier: MIT
+// (the MIT licence, whose text is in LICENSE at the top of the ncubes sources).
 //
 // It owns one view (key angles, pointer turns, pan and zoom), maps left-button drags with
 // modifier keys and the letter, arrow and page keys to changes of that view, keeps an
