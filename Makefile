@@ -5,11 +5,14 @@
 # lists which changed, `make fuzz` fuzzes the toolkit until stopped, `make bench` times the
 # frame, the input handlers and the start-up, `make bench-instructions` counts the instructions
 # of a frame, `make bench-plot` redraws docs/frame-time.png from a new benchmark run, `make
-# package` makes the Debian packages in build-package/.
+# package` makes the Debian packages in build-package/, `make release` every artefact of a
+# release into dist/ from a clean tree, reproducibly, and `make check-reproducible` checks that.
 BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
 WINDOWS_DIR ?= build-windows
 PACKAGE_DIR ?= build-package
+DIST_DIR ?= dist
+REPRODUCIBLE_DIR ?= build-reproducible
 JOBS ?= 2
 WERROR := $(if $(filter true,$(CI)),-DNCUBES_WERROR=ON)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release $(WERROR)
@@ -18,8 +21,8 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(WERROR)
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
-.PHONY: all build build-sanitized run test test-windows check pictures package fuzz bench \
-	bench-instructions bench-plot clean
+.PHONY: all build build-sanitized run test test-windows check pictures package release \
+	check-reproducible fuzz bench bench-instructions bench-plot clean
 
 all: build
 
@@ -99,6 +102,17 @@ package:
 	scripts/install-deps package
 	JOBS=$(JOBS) scripts/make-package $(PACKAGE_DIR) $(WERROR)
 
+# The source tarball, the Debian packages and SHA256SUMS, into $(DIST_DIR)/; the packages are
+# built in build-release/ (see scripts/release).
+release:
+	scripts/install-deps release
+	JOBS=$(JOBS) scripts/release $(DIST_DIR)
+
+# Two releases from two clones of the commit checked out, compared (see scripts/check-reproducible).
+check-reproducible:
+	scripts/install-deps reproducible
+	JOBS=$(JOBS) scripts/check-reproducible $(REPRODUCIBLE_DIR)
+
 bench:
 	scripts/install-deps bench
 	$(MAKE) build
@@ -114,4 +128,5 @@ bench-plot: bench
 	scripts/bench-plot $(BUILD_DIR)/bench.json docs/frame-time.png
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(PACKAGE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(PACKAGE_DIR) build-release \
+		$(REPRODUCIBLE_DIR)
