@@ -93,7 +93,7 @@ check:
 	cd $(BUILD_DIR) && ctest --output-on-failure -L check
 
 pictures:
-	scripts/install-deps run
+	scripts/install-deps pictures
 	$(MAKE) build
 	scripts/make-pictures $(BUILD_DIR)
 	scripts/make-icons $(BUILD_DIR)

@@ -50,15 +50,16 @@ TEST(SnapshotCommand, ScriptStepsComeInTheOrderGiven) {
   std::string error;
   // --keys takes one argument holding several keys, as a shell passes "space + +".
   std::vector<std::string> arguments = {
-      "--out",    "grid.png", "--keys",  "space + ctrl+Up shift+alt+Left ctrl++",
-      "--drag",   "shift",    "100,100", "160,80",
-      "--resize", "400x300",  "--drag",  "shift+ctrl",
-      "-5,0",     "7,-9",     "--keys",  "Escape",
-      "--title",  "teapot",   "prog",    "--out",
-      "x"};
+      "--out",    "grid.png", "--keys",   "space + ctrl+Up shift+alt+Left ctrl++",
+      "--drag",   "shift",    "100,100",  "160,80",
+      "--resize", "400x300",  "--drag",   "shift+ctrl",
+      "-5,0",     "7,-9",     "--keys",   "Escape",
+      "--title",  "teapot",   "--frames", "turn/f",
+      "prog",     "--out",    "x"};
   ASSERT_TRUE(snapshot::parseCommand(arguments, &command, &error)) << error;
   EXPECT_EQ(command.out, "grid.png");
   EXPECT_EQ(command.title, "teapot");
+  EXPECT_EQ(command.frames, "turn/f");
   const std::vector<Step> expected = {key("space"),
                                       key("+"),
                                       key("Up", xdriver::Ctrl),
@@ -73,6 +74,19 @@ TEST(SnapshotCommand, ScriptStepsComeInTheOrderGiven) {
   EXPECT_EQ(command.program, (std::vector<std::string>{"prog", "--out", "x"}));
 }
 
+TEST(SnapshotCommand, TimesRepeatsTheStepBeforeIt) {
+  snapshot::Command command;
+  std::string error;
+  const std::vector<std::string> arguments = {"--out",   "a.png",  "--keys",   "x y", "--times",
+                                              "3",       "--drag", "ctrl",     "1,2", "3,4",
+                                              "--times", "1",      "--resize", "9x8", "prog"};
+  ASSERT_TRUE(snapshot::parseCommand(arguments, &command, &error)) << error;
+  // Only the last key of --keys repeats; --times 1 plays the step once, as without it.
+  const std::vector<Step> expected = {
+      key("x"), key("y"), key("y"), key("y"), drag(xdriver::Ctrl, 1, 2, 3, 4), resize(9, 8)};
+  EXPECT_EQ(command.steps, expected);
+}
+
 TEST(SnapshotCommand, DefaultsAndTheEndOfOptions) {
   snapshot::Command command;
   std::string error;
@@ -80,6 +94,7 @@ TEST(SnapshotCommand, DefaultsAndTheEndOfOptions) {
       snapshot::parseCommand(words("--out a.png -- --prog -geometry 0x0"), &command, &error))
       << error;
   EXPECT_EQ(command.title, "n cubes");
+  EXPECT_EQ(command.frames, "");  // no pictures but the last
   EXPECT_TRUE(command.steps.empty());
   EXPECT_EQ(command.program, words("--prog -geometry 0x0"));
 }
@@ -101,6 +116,11 @@ TEST(SnapshotCommand, RejectsWhatIsNotACommand) {
       "--out a.png --resize 400 prog",
       "--out a.png --resize 400x99999 prog",
       "--out a.png --resize -4x3 prog",
+      "--out a.png --frames",        // --frames without its prefix
+      "--out a.png --times 2 prog",  // --times with no step before it
+      "--out a.png --keys x --times 0 prog",
+      "--out a.png --keys x --times 1001 prog",
+      "--out a.png --keys x --times 2x prog",
   };
   for (const char *line : cases) {
     snapshot::Command command;
@@ -112,6 +132,9 @@ TEST(SnapshotCommand, RejectsWhatIsNotACommand) {
   snapshot::Command command;
   std::string error;
   EXPECT_FALSE(snapshot::parseCommand({"--out", "a.png", "--keys", "", "prog"}, &command, &error));
+  // So is an empty --frames prefix, which would name the frames "-000.png" in the working folder.
+  EXPECT_FALSE(
+      snapshot::parseCommand({"--out", "a.png", "--frames", "", "prog"}, &command, &error));
 }
 
 TEST(SnapshotCommand, HelpAmongTheOptionsAsksForNothingElse) {

@@ -5,6 +5,7 @@
 #include "xdriver.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -44,6 +45,20 @@ xdriver::Image play(const snapshot::Step &step, xdriver::Program &program, Displ
   return after;
 }
 
+// PREFIX-NNN.png, the name --frames gives picture `index` (0: the first, before any step).
+std::string frameName(const std::string &prefix, size_t index) {
+  char number[16];
+  std::snprintf(number, sizeof number, "-%03zu.png", index);
+  return prefix + number;
+}
+
+// Saves a picture, or says why not.
+bool save(const xdriver::Image &picture, const std::string &path) {
+  if (xdriver::savePng(picture, path)) return true;
+  std::fprintf(stderr, "snapshot: cannot write %s\n", path.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -78,6 +93,8 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "snapshot: the window showed no picture\n");
       return 1;
     }
+    const bool frames = !command.frames.empty();
+    if (frames && !save(picture, frameName(command.frames, 0))) return 1;
     for (size_t i = 0; i < command.steps.size(); ++i) {
       picture = play(command.steps[i], program, display, window, picture);
       if (picture.width == 0) {
@@ -86,11 +103,9 @@ int main(int argc, char **argv) {
                      program.errorOutput().c_str());
         return 1;
       }
+      if (frames && !save(picture, frameName(command.frames, i + 1))) return 1;
     }
-    if (!xdriver::savePng(picture, command.out)) {
-      std::fprintf(stderr, "snapshot: cannot write %s\n", command.out.c_str());
-      return 1;
-    }
+    if (!save(picture, command.out)) return 1;
   } catch (const std::exception &failure) {
     std::fprintf(stderr, "snapshot: %s\n", failure.what());
     return 1;

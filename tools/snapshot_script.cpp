@@ -11,17 +11,22 @@
 namespace snapshot {
 
 const char *const kUsage =
-    "usage: snapshot --out FILE.png [--title TITLE] [--keys \"KEY ...\"]\n"
-    "                [--drag MODIFIERS X,Y X,Y] [--resize WIDTHxHEIGHT] ... [--] PROGRAM [ARG...]\n"
+    "usage: snapshot --out FILE.png [--frames PREFIX] [--title TITLE] [--keys \"KEY ...\"]\n"
+    "                [--drag MODIFIERS X,Y X,Y] [--resize WIDTHxHEIGHT] [--times N] ...\n"
+    "                [--] PROGRAM [ARG...]\n"
     "  KEY: an X keysym name (space, Up, Escape) or one character (+), after optional\n"
     "       modifiers (ctrl+Up, shift+alt+Left); MODIFIERS: none, shift, ctrl, alt or a\n"
-    "       combination (shift+ctrl); steps are played in the order given.\n"
+    "       combination (shift+ctrl); steps are played in the order given; --times N plays\n"
+    "       the step before it N times in all.\n"
     "Runs PROGRAM on its own virtual X server, plays the steps, waits after each until the\n"
-    "window shows its outcome, and saves the window as PNG. snapshot --help prints this.\n";
+    "window shows its outcome, and saves the window as PNG. With --frames it also saves the\n"
+    "first picture and the picture after each step as PREFIX-000.png, PREFIX-001.png, ...\n"
+    "snapshot --help prints this.\n";
 
 namespace {
 
 constexpr long kMaxWindowSide = 32767;  // X sizes are 16-bit
+constexpr long kMaxTimes = 1000;        // --times: more is a mistake, not a script
 
 // The modifier bit for a name, or 0.
 unsigned modifierNamed(const std::string &name) {
@@ -120,9 +125,26 @@ bool parseResize(const std::string &text, Command *command, std::string *error) 
   return true;
 }
 
+// --times N: the step before played N times in all.
+bool parseTimes(const std::string &text, Command *command, std::string *error) {
+  int times = 0;
+  if (command->steps.empty()) {
+    *error = "--times follows no step";
+    return false;
+  }
+  if (!parseInt(text, 1, kMaxTimes, &times)) {
+    *error = "--times: bad count \"" + text + "\" (want 1 to " + std::to_string(kMaxTimes) + ")";
+    return false;
+  }
+  const Step step = command->steps.back();
+  command->steps.insert(command->steps.end(), static_cast<size_t>(times - 1), step);
+  return true;
+}
+
 // Number of values each option takes.
 int valuesOf(const std::string &option) {
-  if (option == "--out" || option == "--title" || option == "--keys" || option == "--resize")
+  if (option == "--out" || option == "--frames" || option == "--title" || option == "--keys" ||
+      option == "--resize" || option == "--times")
     return 1;
   if (option == "--drag") return 3;
   return -1;
@@ -132,10 +154,16 @@ int valuesOf(const std::string &option) {
 bool parseOption(const std::string &option, const std::string *values, Command *command,
                  std::string *error) {
   if (option == "--out") command->out = values[0];
+  if (option == "--frames") {
+    command->frames = values[0];
+    if (command->frames.empty()) *error = "--frames needs a prefix";
+    return !command->frames.empty();
+  }
   if (option == "--title") command->title = values[0];
   if (option == "--keys") return parseKeys(values[0], command, error);
   if (option == "--drag") return parseDrag(values, command, error);
   if (option == "--resize") return parseResize(values[0], command, error);
+  if (option == "--times") return parseTimes(values[0], command, error);
   return true;
 }
 

@@ -25,6 +25,7 @@ struct Step {
 struct Command {
   bool help = false;              // --help: print the usage and do nothing else
   std::string out;                // the PNG to write
+  std::string frames;             // --frames PREFIX: every picture of the run as PREFIX-NNN.png
   std::string title = "n cubes";  // the window to find
   std::vector<Step> steps;
   std::vector<std::string> program;  // the program and its arguments
