@@ -1,5 +1,6 @@
 # The project's commands: `make run` opens the viewer, `make test` runs every test and check, in
-# a plain build and the tests again in a sanitized one, `make check` only the checks on the
+# a plain build and the tests again in a sanitized one, `make quick` the tests labelled quick in
+# the plain build (the loop to run after each edit), `make check` only the checks on the
 # sources, `make test-windows` cross-builds for Windows and runs the end-to-end tests under
 # Wine, `make pictures` remakes the reference pictures (tests/pictures/, the README's too) and
 # lists which changed, `make fuzz` fuzzes the toolkit until stopped, `make bench` times the
@@ -21,7 +22,7 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(WERROR)
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
-.PHONY: all build build-sanitized run test test-windows check pictures package release \
+.PHONY: all build build-sanitized run test quick test-windows check pictures package release \
 	check-reproducible fuzz bench bench-instructions bench-plot clean
 
 all: build
@@ -50,6 +51,11 @@ test:
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE windows
 	$(MAKE) build-sanitized
 	cd $(SANITIZED_DIR) && ctest --output-on-failure -j$(JOBS)
+
+quick:
+	scripts/install-deps test
+	$(MAKE) build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L quick
 
 # The Windows build, cross-compiled with MinGW-w64 into $(WINDOWS_DIR): freeglut from Debian's
 # source (built once), the toolkit, the program and the teapot example against the installed
