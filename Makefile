@@ -1,13 +1,14 @@
 # The project's commands: `make run` opens the viewer, `make test` runs every test and check, in
 # a plain build and the tests again in a sanitized one, `make quick` the tests labelled quick in
 # the plain build (the loop to run after each edit), `make check` only the checks on the
-# sources, `make test-windows` cross-builds for Windows and runs the end-to-end tests under
-# Wine, `make pictures` remakes the reference pictures (tests/pictures/, the README's too) and
-# lists which changed, `make fuzz` fuzzes the toolkit until stopped, `make bench` times the
-# frame, the input handlers and the start-up, `make bench-instructions` counts the instructions
-# of a frame, `make bench-plot` redraws docs/frame-time.png from a new benchmark run, `make
-# package` makes the Debian packages in build-package/, `make release` every artefact of a
-# release into dist/ from a clean tree, reproducibly, and `make check-reproducible` checks that.
+# sources, `make package-windows` cross-builds the Windows download (a zip), `make
+# test-windows` makes it and runs the Windows tests on what it holds under Wine, `make
+# pictures` remakes the reference pictures (tests/pictures/, the README's too) and lists which
+# changed, `make fuzz` fuzzes the toolkit until stopped, `make bench` times the frame, the input
+# handlers and the start-up, `make bench-instructions` counts the instructions of a frame, `make
+# bench-plot` redraws docs/frame-time.png from a new benchmark run, `make package` makes the
+# Debian packages in build-package/, `make release` every artefact of a release into dist/ from
+# a clean tree, reproducibly, and `make check-reproducible` checks that.
 BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
 WINDOWS_DIR ?= build-windows
@@ -22,8 +23,8 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(WERROR)
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
-.PHONY: all build build-sanitized run test quick test-windows check pictures package release \
-	check-reproducible fuzz bench bench-instructions bench-plot clean
+.PHONY: all build build-sanitized run test quick test-windows package-windows check pictures \
+	package release check-reproducible fuzz bench bench-instructions bench-plot clean
 
 all: build
 
@@ -57,29 +58,25 @@ quick:
 	$(MAKE) build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L quick
 
-# The Windows build, cross-compiled with MinGW-w64 into $(WINDOWS_DIR): freeglut from Debian's
-# source (built once), the toolkit, the program and the teapot example against the installed
-# toolkit, once more with freeglut's CMake package hidden so that FindGLUT finds it. The
-# end-to-end tests of $(BUILD_DIR) then drive the .exe under Wine on Xvfb.
+# The Windows download, cross-compiled with MinGW-w64 into $(WINDOWS_DIR): freeglut from
+# Debian's source (built once), then the toolkit, the program and the teapot example, packed
+# into $(WINDOWS_DIR)/ncubes/ncubes-VERSION-windows-x86_64.zip. test-windows unpacks it: the
+# end-to-end tests of $(BUILD_DIR) drive its ncubes.exe under Wine on Xvfb, and the teapot
+# example is built against the unpacked folder alone and run.
 WINDOWS := $(abspath $(WINDOWS_DIR))
 WINDOWS_CMAKE := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	-DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-test-windows:
+package-windows:
 	scripts/install-deps windows
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNCUBES_WINDOWS_DIR=$(WINDOWS)
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot
 	scripts/windows-freeglut $(WINDOWS)
 	cmake -S . -B $(WINDOWS)/ncubes $(WINDOWS_CMAKE) -DNCUBES_WERROR=ON \
 		-DCMAKE_PREFIX_PATH=$(WINDOWS)/freeglut
 	cmake --build $(WINDOWS)/ncubes -j$(JOBS)
-	cmake --install $(WINDOWS)/ncubes --prefix $(WINDOWS)/toolkit
-	cmake -S examples/teapot -B $(WINDOWS)/teapot $(WINDOWS_CMAKE) \
-		-DCMAKE_PREFIX_PATH="$(WINDOWS)/toolkit;$(WINDOWS)/freeglut"
-	cmake --build $(WINDOWS)/teapot
-	cmake -S examples/teapot -B $(WINDOWS)/teapot-findglut $(WINDOWS_CMAKE) \
-		-DCMAKE_PREFIX_PATH="$(WINDOWS)/toolkit;$(WINDOWS)/freeglut" \
-		-DCMAKE_DISABLE_FIND_PACKAGE_FreeGLUT=ON
-	cmake --build $(WINDOWS)/teapot-findglut
+	cmake --build $(WINDOWS)/ncubes --target windows_zip
+
+test-windows: package-windows
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNCUBES_WINDOWS_DIR=$(WINDOWS)
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot teapot
 	scripts/wine-prefix $(WINDOWS)/wine-prefix
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L windows
 

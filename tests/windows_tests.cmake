@@ -1,17 +1,36 @@
-# The Windows build that `make test-windows` cross-compiles into NCUBES_WINDOWS_DIR, run under
-# Wine on Xvfb: the end-to-end tests again against ncubes.exe, and the teapot example built
-# against the installed Windows toolkit. Labelled "windows"; `make test` leaves them out.
+# The Windows download that `make test-windows` cross-compiles and packs in NCUBES_WINDOWS_DIR,
+# unpacked and run under Wine on Xvfb: its files, the end-to-end tests again against its
+# ncubes.exe, its teapot.exe, and the teapot example built against the unpacked folder alone.
+# Labelled "windows"; `make test` leaves them out.
 set(NCUBES_WINDOWS_DIR ${PROJECT_SOURCE_DIR}/build-windows CACHE PATH
     "Where make test-windows builds the Windows programs and keeps the Wine prefix")
 # Debian installs wine64 in Wine's library folder, not on PATH.
 find_program(NCUBES_WINE64 wine64 PATHS /usr/lib/wine)
+set(windows_top ncubes-${PROJECT_VERSION}-windows-x86_64)
+set(windows_zip ${NCUBES_WINDOWS_DIR}/ncubes/${windows_top}.zip)
+set(windows_unpacked ${CMAKE_CURRENT_BINARY_DIR}/windows-download)
+set(windows_folder ${windows_unpacked}/${windows_top})
+
+# The zip unpacked afresh for every run; the tests of the programs use what it holds.
+add_test(NAME windows.unpack COMMAND sh -c "rm -rf \"$1\" && unzip -q \"$0\" -d \"$1\""
+  ${windows_zip} ${windows_unpacked})
+set_tests_properties(windows.unpack PROPERTIES LABELS windows FIXTURES_SETUP windows_download)
+
+add_test(NAME windows.download COMMAND ${CMAKE_COMMAND} -DFOLDER=${windows_folder}
+  -DVERSION=${PROJECT_VERSION} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
+  -DICON=${PROJECT_SOURCE_DIR}/desktop/icons/ncubes.ico
+  -DOBJDUMP=x86_64-w64-mingw32-objdump
+  -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWINDOWS_DIR=${NCUBES_WINDOWS_DIR}
+  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows_download.cmake)
+set_tests_properties(windows.download PROPERTIES LABELS windows
+  FIXTURES_REQUIRED windows_download)
 
 set(wine_environment WINEPREFIX=${NCUBES_WINDOWS_DIR}/wine-prefix WINEDEBUG=-all)
 # What the tests meet under Wine (see the README's "Other platforms"): keys reach the window
 # once it was clicked; the drawing area sits below and right of the requested place, where the
 # frame Windows gives the window would be; freeglut's menus use its 8 x 13 font on Windows.
 set(windows_e2e_environment ${wine_environment}
-  NCUBES_E2E_PROGRAM=${NCUBES_WINDOWS_DIR}/ncubes/ncubes.exe
+  NCUBES_E2E_PROGRAM=${windows_folder}/ncubes.exe
   NCUBES_E2E_LAUNCHER=${NCUBES_WINE64}
   NCUBES_E2E_FOCUS=click
   NCUBES_E2E_WINDOW_AT=54,73
@@ -24,20 +43,27 @@ set(linux_only ProgramWindow.CarriesTheClassItsDesktopEntryNames)
 foreach(suite ProgramWindow SamePictures Dragging Resizing Keys QuitMenu ProgramAtRest)
   add_test(NAME windows.${suite} COMMAND e2e_tests --gtest_filter=${suite}.*:-${linux_only})
   set_tests_properties(windows.${suite} PROPERTIES ENVIRONMENT "${windows_e2e_environment}"
-    LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
+    LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_download")
 endforeach()
 
-# The teapot shows the same picture after a Shift-drag as the Linux build of it, which the
-# toolkit_package test leaves in its work folder.
+# The download's teapot shows the same picture after a Shift-drag as the Linux build of it.
 add_test(NAME windows.teapot COMMAND ${CMAKE_COMMAND} -DSNAPSHOT=$<TARGET_FILE:snapshot>
   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/windows_teapot -DTITLE=teapot
-  "-DSCRIPT=--drag shift 100,100 150,100"
-  -DREFERENCE=${CMAKE_CURRENT_BINARY_DIR}/toolkit_package/build/teapot
-  "-DPROGRAM=${NCUBES_WINE64} ${NCUBES_WINDOWS_DIR}/teapot/teapot.exe"
+  "-DSCRIPT=--drag shift 100,100 150,100" -DREFERENCE=$<TARGET_FILE:teapot>
+  "-DPROGRAM=${NCUBES_WINE64} ${windows_folder}/teapot.exe"
   -P ${CMAKE_CURRENT_SOURCE_DIR}/same_picture.cmake)
 set_tests_properties(windows.teapot PROPERTIES ENVIRONMENT "${wine_environment}"
-  LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "linux_teapot;wine")
-set_tests_properties(toolkit_package PROPERTIES FIXTURES_SETUP linux_teapot)
+  LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_download")
+
+# The teapot example built in an unpacked copy of the zip by its README's commands, with the
+# project's tree and the Windows build folder out of sight, and run.
+add_test(NAME windows.toolkit COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_toolkit.sh
+  ${windows_zip} ${CMAKE_CURRENT_BINARY_DIR}/windows_toolkit
+  ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake ${NCUBES_WINE64} $<TARGET_FILE:snapshot>
+  $<TARGET_FILE:teapot> ${CMAKE_CURRENT_SOURCE_DIR}/same_picture.cmake
+  ${NCUBES_WINDOWS_DIR} ${PROJECT_SOURCE_DIR})
+set_tests_properties(windows.toolkit PROPERTIES ENVIRONMENT "${wine_environment}"
+  LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
 
 # Wine's server outlives the last Windows program by a few seconds; the run ends with it.
 get_filename_component(wine_dir ${NCUBES_WINE64} DIRECTORY)
