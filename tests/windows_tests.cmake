@@ -26,9 +26,9 @@ set_tests_properties(windows.download PROPERTIES LABELS windows
   FIXTURES_REQUIRED windows_download)
 
 set(wine_environment WINEPREFIX=${NCUBES_WINDOWS_DIR}/wine-prefix WINEDEBUG=-all)
-# What the tests meet under Wine (see the README's "Other platforms"): keys reach the window
-# once it was clicked; the drawing area sits below and right of the requested place, where the
-# frame Windows gives the window would be; freeglut's menus use its 8 x 13 font on Windows.
+# What the tests meet under Wine (see docs/windows.md): keys reach the window once it was
+# clicked; the drawing area sits below and right of the requested place, where the frame
+# Windows gives the window would be; freeglut's menus use its 8 x 13 font on Windows.
 set(windows_e2e_environment ${wine_environment}
   NCUBES_E2E_PROGRAM=${windows_folder}/ncubes.exe
   NCUBES_E2E_LAUNCHER=${NCUBES_WINE64}
@@ -56,14 +56,19 @@ set_tests_properties(windows.teapot PROPERTIES ENVIRONMENT "${wine_environment}"
   LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_download")
 
 # The teapot example built in an unpacked copy of the zip by its README's commands, with the
-# project's tree and the Windows build folder out of sight, and run.
-add_test(NAME windows.toolkit COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_toolkit.sh
-  ${windows_zip} ${CMAKE_CURRENT_BINARY_DIR}/windows_toolkit
-  ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake ${NCUBES_WINE64} $<TARGET_FILE:snapshot>
-  $<TARGET_FILE:teapot> ${CMAKE_CURRENT_SOURCE_DIR}/same_picture.cmake
+# project's tree and the Windows build folder out of sight (no Wine: other tests run meanwhile),
+# and the programs run.
+set(toolkit_work ${CMAKE_CURRENT_BINARY_DIR}/windows_toolkit)
+add_test(NAME windows.toolkit_build COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_toolkit.sh build
+  ${toolkit_work} ${windows_zip} ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
   ${NCUBES_WINDOWS_DIR} ${PROJECT_SOURCE_DIR})
-set_tests_properties(windows.toolkit PROPERTIES ENVIRONMENT "${wine_environment}"
-  LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
+set_tests_properties(windows.toolkit_build PROPERTIES LABELS windows
+  FIXTURES_SETUP windows_toolkit)
+add_test(NAME windows.toolkit_run COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_toolkit.sh run
+  ${toolkit_work} ${NCUBES_WINE64} $<TARGET_FILE:snapshot> $<TARGET_FILE:teapot>
+  ${CMAKE_CURRENT_SOURCE_DIR}/same_picture.cmake)
+set_tests_properties(windows.toolkit_run PROPERTIES ENVIRONMENT "${wine_environment}"
+  LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_toolkit")
 
 # Wine's server outlives the last Windows program by a few seconds; the run ends with it.
 get_filename_component(wine_dir ${NCUBES_WINE64} DIRECTORY)

@@ -7,14 +7,37 @@
 # of the project. Then each teapot built opens under Wine and shows, after a Shift-drag, the
 # picture of the Linux build.
 #
-#     windows_toolkit.sh ZIP WORK TOOLCHAIN WINE64 SNAPSHOT LINUX_TEAPOT SAME_PICTURE HIDDEN...
+#     windows_toolkit.sh build WORK ZIP TOOLCHAIN HIDDEN...
+#     windows_toolkit.sh run WORK WINE64 SNAPSHOT LINUX_TEAPOT SAME_PICTURE
 #
 # HIDDEN are the folders kept out of sight (a folder inside another comes first). The builds run
 # in a mount namespace of their own, where each is covered by an empty file system: as root, or
 # through a user namespace.
 set -euo pipefail
-zip=$1 work=$2 toolchain=$3 wine=$4 snapshot=$5 linux_teapot=$6 same_picture=$7
-shift 7
+step=$1 work=$2
+
+if [[ $step == run ]]; then
+  wine=$3 snapshot=$4 linux_teapot=$5 same_picture=$6
+  # Two compiler lines and one CMake build from the README, and the FindGLUT build.
+  top=$(basename "$(echo "$work"/unpacked/*)")
+  programs=("$work/unpacked/$top"/teapot-readme-*.exe "$work/unpacked/$top"/build-*/teapot.exe)
+  if [[ ${#programs[@]} -ne 4 ]]; then
+    echo "windows_toolkit: built ${programs[*]}; want two by g++ and two by CMake" >&2
+    exit 1
+  fi
+  for program in "${programs[@]}"; do
+    name=${program#"$work/unpacked/$top/"}
+    name=${name//\//-}
+    cmake -DSNAPSHOT="$snapshot" -DWORK_DIR="$work/pictures/$name" -DTITLE=teapot \
+      "-DSCRIPT=--drag shift 100,100 150,100" -DREFERENCE="$linux_teapot" \
+      "-DPROGRAM=$wine $program" -P "$same_picture"
+    echo "windows_toolkit: $program shows the Linux teapot's picture"
+  done
+  exit 0
+fi
+
+zip=$3 toolchain=$4
+shift 4
 hidden=("$@")
 cxx=x86_64-w64-mingw32-g++-posix
 
@@ -69,18 +92,3 @@ cat "$work/build.sh"
 as_root=()
 [[ $(id -u) -eq 0 ]] || as_root=(--map-root-user)
 unshare --mount --propagation private "${as_root[@]}" bash "$work/build.sh"
-
-# Two compiler lines and one CMake build from the README, and the FindGLUT build.
-programs=("$work/unpacked/$top"/teapot-readme-*.exe "$work/unpacked/$top"/build-*/teapot.exe)
-if [[ ${#programs[@]} -ne 4 ]]; then
-  echo "windows_toolkit: built ${programs[*]}; want two by g++ and two by CMake" >&2
-  exit 1
-fi
-for program in "${programs[@]}"; do
-  name=${program#"$work/unpacked/$top/"}
-  name=${name//\//-}
-  cmake -DSNAPSHOT="$snapshot" -DWORK_DIR="$work/pictures/$name" -DTITLE=teapot \
-    "-DSCRIPT=--drag shift 100,100 150,100" -DREFERENCE="$linux_teapot" \
-    "-DPROGRAM=$wine $program" -P "$same_picture"
-  echo "windows_toolkit: $program shows the Linux teapot's picture"
-done
