@@ -57,8 +57,9 @@ cmake_line="-DCMAKE_TOOLCHAIN_FILE=$seen/toolchain.cmake -DCMAKE_COMPILE_WARNING
 
 # The README's commands, with the cross-compiler for g++, every cmake configuration told the
 # toolchain, and each program built by g++ kept under a name of its own.
-mapfile -t commands < <(sed -n '/^Building a program/,/^What is where/p' "${folders[0]}/README.txt" |
-  tr -d '\r' | sed -n 's/^  \(g++ .*\|export .*\|cmake .*\)$/\1/p')
+readme=${folders[0]}/README.txt
+mapfile -t commands < <(sed -n '/^Building a program/,/^What is where/p' "$readme" | tr -d '\r' |
+  sed -n 's/^  \(g++ .*\|export .*\|cmake .*\)$/\1/p')
 {
   echo 'set -euo pipefail'
   echo "mount --bind '$work' '$seen'"
