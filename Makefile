@@ -8,7 +8,8 @@
 # handlers and the start-up, `make bench-instructions` counts the instructions of a frame, `make
 # bench-plot` redraws docs/frame-time.png from a new benchmark run, `make package` makes the
 # Debian packages in build-package/, `make release` every artefact of a release into dist/ from
-# a clean tree, reproducibly, and `make check-reproducible` checks that.
+# a clean tree, reproducibly, `make check-reproducible` checks that, and `make test-debian13`
+# runs `make test` in a Debian 13 root on a clean clone of the current commit (as root).
 BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
 WINDOWS_DIR ?= build-windows
@@ -19,12 +20,12 @@ JOBS ?= 2
 WERROR := $(if $(filter true,$(CI)),-DNCUBES_WERROR=ON)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release $(WERROR)
 # AddressSanitizer and UndefinedBehaviorSanitizer, with clang so that the fuzz target builds too.
-SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(WERROR)
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
-.PHONY: all build build-sanitized run test quick test-windows package-windows check pictures \
-	package release check-reproducible fuzz bench bench-instructions bench-plot clean
+.PHONY: all build build-sanitized run test quick test-windows package-windows test-debian13 check \
+	pictures package release check-reproducible fuzz bench bench-instructions bench-plot clean
 
 all: build
 
@@ -79,6 +80,11 @@ test-windows: package-windows
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot teapot
 	scripts/wine-prefix $(WINDOWS)/wine-prefix
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L windows
+
+# make test as a newcomer on Debian 13 runs it: in a root made by debootstrap (kept between runs
+# in /var/cache/ncubes/), on a clean clone of HEAD, with fresh build folders.
+test-debian13:
+	scripts/test-debian13
 
 # Runs until stopped (Ctrl-C); the corpus grows in $(SANITIZED_DIR)/fuzz-corpus, and inputs that
 # fail land in $(SANITIZED_DIR)/fuzz-failures/.
