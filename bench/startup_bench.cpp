@@ -57,7 +57,7 @@ double timeToFirstFrame(const xdriver::VirtualDisplay &screen, const std::string
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return n % 2 ? values[n / 2] : (values[(n / 2) - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace

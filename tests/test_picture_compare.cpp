@@ -106,3 +106,37 @@ TEST(PictureCompare, CheckLeavesTheNewPictureAndTheDifferenceAndNamesThem) {
   for (const std::string &path : {newPath, differencePath, referencePath})
     std::remove(path.c_str());
 }
+
+TEST(PictureCompare, ReferencePicturesAreExactOnTheirOwnMesaAndAllowTwentyPixelsElsewhere) {
+  const struct {
+    const char *glVersion;
+    int pixels;
+  } cases[] = {
+      {"4.5 (Compatibility Profile) Mesa 22.3.6", 0},  // Debian 12's: made the references
+      {"4.5 (Compatibility Profile) Mesa 22.3.6-1+deb12u1", 0},
+      {"4.5 (Compatibility Profile) Mesa 25.0.7-2", 20},  // Debian 13's
+      {"4.5 (Compatibility Profile) Mesa 22.3.60", 20},
+      {"4.5 (Compatibility Profile) Mesa 22.3.5", 20},
+      {"", 20},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.glVersion);
+    const xdriver::PictureRule rule = xdriver::referencePictureRule(c.glVersion);
+    EXPECT_EQ(rule.pixels, c.pixels);
+    EXPECT_NE(rule.says.find("Mesa 22.3.6"), std::string::npos) << rule.says;
+  }
+}
+
+TEST(PictureCompare, ARuleAcceptsUpToItsPixelsAndNoOtherSize) {
+  const Image reference = filled(30, 20, 0x102030);
+  const xdriver::PictureRule rule = xdriver::referencePictureRule("Mesa 25.0.7");
+  Image seen = reference;
+  for (int x = 0; x < 20; ++x) set(seen, x, 3, 0xffffff);
+  EXPECT_TRUE(xdriver::accepts(rule, xdriver::comparePictures(seen, reference)));
+  EXPECT_FALSE(xdriver::accepts(xdriver::referencePictureRule("Mesa 22.3.6"),
+                                xdriver::comparePictures(seen, reference)));
+  set(seen, 0, 4, 0x102031);  // one level of one channel more, in a 21st pixel
+  EXPECT_FALSE(xdriver::accepts(rule, xdriver::comparePictures(seen, reference)));
+  EXPECT_FALSE(
+      xdriver::accepts(rule, xdriver::comparePictures(filled(31, 20, 0x102030), reference)));
+}

@@ -12,12 +12,11 @@ namespace {
 
 using xdriver::Image;
 
-// Pixels a picture may differ by. Both builds render with Mesa, but on different depth buffers:
-// freeglut on X11 takes the deepest the server offers (32 bits with llvmpipe), freeglut on
-// Windows asks for 24 bits. Where lines lie on surfaces at the same depth (the wireframe on the
-// cubes' faces, the x and y axes on the grid) the two break the ties differently, here and
-// there a pixel: up to 11 were seen in a 400 x 250 picture. A step played wrong moves hundreds.
-constexpr int kDepthTiePixels = 20;
+// Both builds render with Mesa, but on different depth buffers: freeglut on X11 takes the
+// deepest the server offers (32 bits with llvmpipe), freeglut on Windows asks for 24 bits. Where
+// lines lie on surfaces at the same depth the two break the ties differently, here and there a
+// pixel, which xdriver::kDepthTiePixels allows.
+using xdriver::kDepthTiePixels;
 
 // One step of the script, played on a session; returns the picture it leads to.
 using Step = std::function<Image(const ViewerSession &, const Image &before)>;

@@ -9,17 +9,32 @@
 namespace {
 
 constexpr const char *kUsage =
-    "usage: picture_diff NEW.png REFERENCE.png DIFFERENCE.png\n"
+    "usage: picture_diff [--drawn-by GL_VERSION] NEW.png REFERENCE.png DIFFERENCE.png\n"
+    "       picture_diff --rule GL_VERSION\n"
     "Exits 0 when the two pictures match pixel for pixel; otherwise prints where they differ,\n"
     "writes DIFFERENCE.png (differing pixels magenta, the rest dimmed) and exits 1; 2 when a\n"
-    "picture cannot be read or written.\n";
+    "picture cannot be read or written. With --drawn-by, NEW.png was drawn by the OpenGL of that\n"
+    "version string (gl_version prints it) and REFERENCE.png is a reference picture: the rule for\n"
+    "that OpenGL applies, and a difference within it is printed, with exit status 0. --rule\n"
+    "prints that rule.\n";
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && first == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  if (argc == 3 && first == "--rule") {
+    std::printf("%s\n", xdriver::referencePictureRule(argv[2]).says.c_str());
+    return 0;
+  }
+  xdriver::PictureRule rule;  // exact
+  if (argc == 6 && first == "--drawn-by") {
+    rule = xdriver::referencePictureRule(argv[2]);
+    argv += 2;
+    argc -= 2;
   }
   if (argc != 4) {
     std::fputs(kUsage, stderr);
@@ -33,7 +48,12 @@ int main(int argc, char **argv) {
   }
   const xdriver::PictureDifference difference = xdriver::comparePictures(seen, reference);
   if (!difference.any()) return 0;
-  std::printf("%s\n", xdriver::describe(difference, seen, reference).c_str());
+  std::printf("%s", xdriver::describe(difference, seen, reference).c_str());
+  if (xdriver::accepts(rule, difference)) {
+    std::printf(" (within the %d allowed)\n", rule.pixels);
+    return 0;
+  }
+  std::printf("\n");
   if (!xdriver::savePng(xdriver::differenceImage(seen, reference), argv[3])) {
     std::fprintf(stderr, "picture_diff: cannot write %s\n", argv[3]);
     return 2;

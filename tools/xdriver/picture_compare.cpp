@@ -2,6 +2,7 @@
 #include "picture_compare.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace xdriver {
@@ -80,6 +81,24 @@ std::string describe(const PictureDifference &difference, const Image &seen,
          std::to_string(difference.left) + ".." + std::to_string(difference.right) + ", y " +
          std::to_string(difference.top) + ".." + std::to_string(difference.bottom) +
          " (from the top)";
+}
+
+PictureRule referencePictureRule(const std::string &glVersion) {
+  const std::string reference = kReferenceMesa;
+  const size_t at = glVersion.find(reference);
+  const size_t after = at + reference.size();
+  // "Mesa 22.3.6" and "Mesa 22.3.6-1" are that Mesa; "Mesa 22.3.60" is not.
+  if (at != std::string::npos &&
+      (after == glVersion.size() || !std::isdigit(static_cast<unsigned char>(glVersion[after]))))
+    return {0, "exact: " + reference + " made the reference pictures"};
+  return {kDepthTiePixels, "up to " + std::to_string(kDepthTiePixels) +
+                               " differing pixels per picture (depth ties and line ends): the "
+                               "reference pictures were made with " +
+                               reference};
+}
+
+bool accepts(const PictureRule &rule, const PictureDifference &difference) {
+  return !difference.sizesDiffer && difference.pixels <= rule.pixels;
 }
 
 std::string checkAgainstReference(const Image &seen, const std::string &referencePath,

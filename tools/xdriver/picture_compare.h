@@ -8,10 +8,23 @@
 namespace xdriver {
 
 // Channel levels by which a pixel may differ from its reference and still match. llvmpipe
-// renders a frame bit for bit alike from run to run and whatever its thread count on the
-// machines the project is tested on (Debian 12's Mesa, x86-64), so the comparison is exact; a
-// platform whose rasteriser rounds otherwise would raise this one setting.
+// renders a frame bit for bit alike from run to run and whatever its thread count, so a pixel
+// matches only when it is equal; where pictures may differ, they differ by whole pixels (see
+// kDepthTiePixels), not by a level or two.
 constexpr int kPictureTolerance = 0;
+
+// Pixels a picture may differ by from one drawn by the same program on another depth buffer or
+// another Mesa version, which the picture tests allow and nothing else does. Where lines lie on
+// surfaces at the same depth (the wireframe on the cubes' faces, the x and y axes on the grid)
+// a 24-bit depth buffer (freeglut on Windows asks for one; on X11 it takes the deepest, 32 bits
+// with llvmpipe) or another Mesa breaks the ties otherwise, and another Mesa may end a line a
+// pixel sooner or later: here and there a pixel, each by any number of levels. Up to 11 were
+// seen in a 400 x 250 picture under Wine, up to 5 in a 300 x 200 one with Mesa 25.0.7 against
+// 22.3.6. A step played wrong, or a change to the drawing, moves hundreds.
+constexpr int kDepthTiePixels = 20;
+
+// The Mesa the reference pictures of tests/pictures/ were made with (Debian 12's llvmpipe).
+constexpr const char *kReferenceMesa = "Mesa 22.3.6";
 
 // How a picture differs from its reference.
 struct PictureDifference {
@@ -22,6 +35,20 @@ struct PictureDifference {
 
   bool any() const { return sizesDiffer || pixels > 0; }
 };
+
+// Which pictures a comparison accepts: at most `pixels` differing pixels of the same size.
+struct PictureRule {
+  int pixels = 0;
+  std::string says;  // the rule in words, for the test's log
+};
+
+// The rule for pictures drawn by the OpenGL whose GL_VERSION string is `glVersion` (such as "4.5
+// (Compatibility Profile) Mesa 25.0.7"; gl_version prints it) against the reference pictures:
+// exact on kReferenceMesa, kDepthTiePixels elsewhere.
+PictureRule referencePictureRule(const std::string &glVersion);
+
+// Whether a difference is within the rule.
+bool accepts(const PictureRule &rule, const PictureDifference &difference);
 
 // Compares `seen` with `reference`.
 PictureDifference comparePictures(const Image &seen, const Image &reference,

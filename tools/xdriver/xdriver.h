@@ -39,7 +39,7 @@ struct Image {
   int height = 0;
   std::vector<uint32_t> pixels;
 
-  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  uint32_t at(int x, int y) const { return pixels[(static_cast<size_t>(y) * width) + x]; }
   bool operator==(const Image &other) const {
     return width == other.width && height == other.height && pixels == other.pixels;
   }
@@ -152,7 +152,9 @@ Image waitForChange(Display *display, Window window, const Image &before,
 // the program redraws, the server leaves the old pixels there.
 bool redrawnAfterResize(const Image &now, const Image &before, int width, int height);
 
-// Modifier keys for input.
+// Modifier keys for input. Unsigned, as the `modifiers` they combine into are: Shift | Ctrl is
+// unsigned too, where a smaller type would make it an int.
+// NOLINTNEXTLINE(performance-enum-size)
 enum Modifier : unsigned { NoModifier = 0, Shift = 1, Ctrl = 2, Alt = 4 };
 
 // Presses and releases modifier keys.
