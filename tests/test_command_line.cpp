@@ -13,7 +13,9 @@ namespace {
 SceneRequest requestOf(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), "ncubes");
   std::vector<char *> argv(arguments.size() + 1, nullptr);  // ends with a null, as main's does
+  // The arguments stay writable, as main's are: data() of a string that is not const.
   std::transform(arguments.begin(), arguments.end(), argv.begin(),
+                 // cppcheck-suppress constParameterReference
                  [](std::string &argument) { return argument.data(); });
   return sceneCommandLineRequest(static_cast<int>(arguments.size()), argv.data());
 }

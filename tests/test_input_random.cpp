@@ -7,8 +7,10 @@
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -34,17 +36,21 @@ class Dice {
 
 // The first field of the view that is not finite, or that breaks the zoom's sign; empty if none.
 std::string firstBadField(const ViewState &v) {
-  const struct {
+  struct Field {
     const char *name;
     float value;
-  } fields[] = {{"turnX", v.turnX},         {"turnY", v.turnY},         {"turnZ", v.turnZ},
-                {"panX", v.panX},           {"panY", v.panY},           {"zoom", v.zoom},
-                {"panFactor", v.panFactor}, {"keyAngleX", v.keyAngleX}, {"keyAngleY", v.keyAngleY},
-                {"keyAngleZ", v.keyAngleZ}};
-  for (const auto &f : fields)
-    if (!std::isfinite(f.value)) return f.name;
-  for (float element : v.projection)
-    if (!std::isfinite(element)) return "projection";
+  };
+  const Field fields[] = {{"turnX", v.turnX},         {"turnY", v.turnY},
+                          {"turnZ", v.turnZ},         {"panX", v.panX},
+                          {"panY", v.panY},           {"zoom", v.zoom},
+                          {"panFactor", v.panFactor}, {"keyAngleX", v.keyAngleX},
+                          {"keyAngleY", v.keyAngleY}, {"keyAngleZ", v.keyAngleZ}};
+  const Field *notFinite = std::find_if(std::begin(fields), std::end(fields),
+                                        [](const Field &f) { return !std::isfinite(f.value); });
+  if (notFinite != std::end(fields)) return notFinite->name;
+  if (std::any_of(std::begin(v.projection), std::end(v.projection),
+                  [](float element) { return !std::isfinite(element); }))
+    return "projection";
   if (!(v.zoom > 0)) return "zoom sign";
   return "";
 }

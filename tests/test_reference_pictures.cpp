@@ -36,17 +36,17 @@ struct Point {
   double x, y, z;
 };
 
-Point turnedAboutX(double degrees, Point p) {
+Point turnedAboutX(double degrees, const Point &p) {
   const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
   return {p.x, c * p.y - s * p.z, s * p.y + c * p.z};
 }
 
-Point turnedAboutY(double degrees, Point p) {
+Point turnedAboutY(double degrees, const Point &p) {
   const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
   return {c * p.x + s * p.z, p.y, -s * p.x + c * p.z};
 }
 
-Point turnedAboutZ(double degrees, Point p) {
+Point turnedAboutZ(double degrees, const Point &p) {
   const double a = degrees * kPi / 180, c = std::cos(a), s = std::sin(a);
   return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
 }

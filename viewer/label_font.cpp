@@ -1271,9 +1271,12 @@ constexpr bool rowWellFormed(const char *row) {
 }
 
 constexpr bool allRowsWellFormed() {
+  // std::all_of is not constexpr before C++20. Older cppcheck versions see the raw loop at the
+  // if, newer ones at the loops.
+  // cppcheck-suppress useStlAlgorithm
   for (const GlyphArt &glyph : kFontArt) {
+    // cppcheck-suppress useStlAlgorithm
     for (const char *row : glyph.rows) {
-      // std::any_of is not constexpr before C++20.
       // cppcheck-suppress useStlAlgorithm
       if (!rowWellFormed(row)) return false;
     }

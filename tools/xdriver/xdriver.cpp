@@ -80,8 +80,8 @@ void fakeKey(Display *display, KeyCode code, bool press) {
 }
 
 // Connections whose server went away; Xlib answers every later call on them at once.
-std::set<Display *> &lostConnections() {
-  static std::set<Display *> lost;
+std::set<const Display *> &lostConnections() {
+  static std::set<const Display *> lost;
   return lost;
 }
 
@@ -109,7 +109,7 @@ void surviveConnectionLoss(Display *display) {
   XSetIOErrorExitHandler(display, rememberLostConnection, nullptr);
 }
 
-bool connectionLost(Display *display) { return lostConnections().count(display) > 0; }
+bool connectionLost(const Display *display) { return lostConnections().count(display) > 0; }
 
 void closeConnection(Display *display) {
   pointerCompanions().erase(display);

@@ -29,7 +29,7 @@ bool waitUntil(const std::function<bool()> &ready, double seconds = kPatience);
 // The display's calls then return empty results and the waits below give up at once.
 void surviveConnectionLoss(Display *display);
 // Whether the connection was lost.
-bool connectionLost(Display *display);
+bool connectionLost(const Display *display);
 // Closes a connection the driver opened.
 void closeConnection(Display *display);
 
