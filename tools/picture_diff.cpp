@@ -15,8 +15,8 @@ constexpr const char *kUsage =
     "writes DIFFERENCE.png (differing pixels magenta, the rest dimmed) and exits 1; 2 when a\n"
     "picture cannot be read or written. With --drawn-by, NEW.png was drawn by the OpenGL of that\n"
     "version string (gl_version prints it) and REFERENCE.png is a reference picture: the rule for\n"
-    "that OpenGL applies, and a difference within it is printed, with exit status 0. --rule\n"
-    "prints that rule.\n";
+    "that OpenGL applies: a difference within it is printed and DIFFERENCE.png written, with exit\n"
+    "status 0. --rule prints that rule.\n";
 
 }  // namespace
 
@@ -48,15 +48,13 @@ int main(int argc, char **argv) {
   }
   const xdriver::PictureDifference difference = xdriver::comparePictures(seen, reference);
   if (!difference.any()) return 0;
-  std::printf("%s", xdriver::describe(difference, seen, reference).c_str());
-  if (xdriver::accepts(rule, difference)) {
-    std::printf(" (within the %d allowed)\n", rule.pixels);
-    return 0;
-  }
-  std::printf("\n");
+  const bool accepted = xdriver::accepts(rule, difference);
+  const std::string within =
+      accepted ? " (within the " + std::to_string(rule.pixels) + " allowed)" : "";
+  std::printf("%s%s\n", xdriver::describe(difference, seen, reference).c_str(), within.c_str());
   if (!xdriver::savePng(xdriver::differenceImage(seen, reference), argv[3])) {
     std::fprintf(stderr, "picture_diff: cannot write %s\n", argv[3]);
     return 2;
   }
-  return 1;
+  return accepted ? 0 : 1;
 }
