@@ -5,7 +5,7 @@
 #include <string>
 
 // What the command line asks for: the program's own options, read before GLUT sees any.
-enum SceneRequest : std::uint8_t { RequestRun, RequestHelp, RequestVersion };
+enum SceneRequest { RequestRun, RequestHelp, RequestVersion };
 
 // --help or -h, or --version, wherever it stands but as the value of -display or -geometry;
 // the first one wins. Anything else is GLUT's: RequestRun.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -53,7 +54,7 @@ InkedRows inkedRows(const unsigned char *glyph) {
   InkedRows rows;
   for (int row = 0; row < kGlyphHeight; ++row) {
     if (glyph[row] == 0) continue;
-    if (row < rows.lowest) rows.lowest = row;
+    rows.lowest = std::min(rows.lowest, row);
     rows.highest = row;
   }
   return rows;

@@ -30,6 +30,7 @@ void stepTurn(int key, float step) {
     case GLUT_KEY_DOWN: view.keyAngleX += step; break;
     case GLUT_KEY_PAGE_UP: view.keyAngleZ -= step; break;
     case GLUT_KEY_PAGE_DOWN: view.keyAngleZ += step; break;
+    default: break;  // the caller passes only these keys
   }
 }
 

@@ -40,8 +40,6 @@
 // ---------------------------------------------------------------------------------------------
 // Platform
 
-#include <cstdint>
-
 // GLUT and OpenGL from where the platform keeps them: freeglut installs <GL/glut.h>, Apple's
 // GLUT framework has <GLUT/glut.h>.
 #if __has_include(<GL/glut.h>)
@@ -64,7 +62,7 @@
 // View state, transforms and projection
 
 // What a left-button drag or an arrow key does, chosen from the modifier keys held.
-enum InteractionMode : std::uint8_t {
+enum InteractionMode {
   ModeNone = 0,  // no modifier
   ModeTurn = 1,  // Shift, or Shift+Alt: drag turns about y and x
   ModeRoll = 2,  // Shift+Ctrl: drag turns about z and x

@@ -9,6 +9,7 @@
 #include <GL/freeglut.h>  // glutMainLoopEvent
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -69,7 +70,7 @@ int Frame::maxRed(int x, int y, int radius) const {
       const int px = x + dx, py = y + dy;
       if (px < 0 || py < 0 || px >= width || py >= height) continue;
       const int r = static_cast<int>((at(px, py) >> 16) & 0xff);
-      if (r > best) best = r;
+      best = std::max(best, r);
     }
   return best;
 }

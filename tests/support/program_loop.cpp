@@ -72,8 +72,9 @@ void __wrap_glutInit(int *argc, char **argv) {
 
 void __wrap_glutMainLoop() {
   int result = 1;
-  if (pumpUntil([] { return frames > 0; }) &&
-      (window = xdriver::findWindow(screen->display(), "n cubes")) != 0)
+  if (pumpUntil([] { return frames > 0; }))
+    window = xdriver::findWindow(screen->display(), "n cubes");
+  if (window != 0)
     result = RUN_ALL_TESTS();
   else
     std::fprintf(stderr, "program_loop: the program never showed its first frame\n");

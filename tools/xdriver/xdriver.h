@@ -152,9 +152,7 @@ Image waitForChange(Display *display, Window window, const Image &before,
 // the program redraws, the server leaves the old pixels there.
 bool redrawnAfterResize(const Image &now, const Image &before, int width, int height);
 
-// Modifier keys for input. Unsigned, as the `modifiers` they combine into are: Shift | Ctrl is
-// unsigned too, where a smaller type would make it an int.
-// NOLINTNEXTLINE(performance-enum-size)
+// Modifier keys for input.
 enum Modifier : unsigned { NoModifier = 0, Shift = 1, Ctrl = 2, Alt = 4 };
 
 // Presses and releases modifier keys.
