@@ -3,19 +3,24 @@
 # the plain build (the loop to run after each edit), `make check` only the checks on the
 # sources, `make package-windows` cross-builds the Windows download (a zip), `make
 # test-windows` makes it and runs the Windows tests on what it holds under Wine, `make
-# pictures` remakes the reference pictures (tests/pictures/, the README's too) and lists which
-# changed, `make fuzz` fuzzes the toolkit until stopped, `make bench` times the frame, the input
-# handlers and the start-up, `make bench-instructions` counts the instructions of a frame, `make
-# bench-plot` redraws docs/frame-time.png from a new benchmark run, `make package` makes the
-# Debian packages in build-package/, `make release` every artefact of a release into dist/ from
-# a clean tree, reproducibly, `make check-reproducible` checks that, and `make test-debian13`
-# runs `make test` in a Debian 13 root on a clean clone of the current commit (as root).
+# test-arm64` cross-builds for 64-bit ARM (a Raspberry Pi) and runs the end-to-end tests, the
+# reference pictures and the packages' test under the emulator, `make pictures` remakes the
+# reference pictures (tests/pictures/, the README's too) and lists which changed, `make fuzz`
+# fuzzes the toolkit until stopped, `make bench` times the frame, the input handlers and the
+# start-up, `make bench-instructions` counts the instructions of a frame, `make bench-plot`
+# redraws docs/frame-time.png from a new benchmark run, `make package` makes the Debian packages
+# in build-package/, `make package-arm64` the arm64 ones in build-package-arm64/, `make release`
+# every artefact of a release into dist/ from a clean tree, reproducibly, `make
+# check-reproducible` checks that, and `make test-debian13` runs `make test` in a Debian 13
+# root on a clean clone of the current commit (as root).
 BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
 WINDOWS_DIR ?= build-windows
 PACKAGE_DIR ?= build-package
 DIST_DIR ?= dist
 REPRODUCIBLE_DIR ?= build-reproducible
+ARM64_DIR ?= build-arm64
+PACKAGE_ARM64_DIR ?= build-package-arm64
 JOBS ?= 2
 WERROR := $(if $(filter true,$(CI)),-DNCUBES_WERROR=ON)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release $(WERROR)
@@ -24,8 +29,9 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(WERROR)
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
-.PHONY: all build build-sanitized run test quick test-windows package-windows test-debian13 check \
-	pictures package release check-reproducible fuzz bench bench-instructions bench-plot clean
+.PHONY: all build build-sanitized run test quick test-windows package-windows test-arm64 \
+	test-debian13 check pictures package package-arm64 release check-reproducible fuzz bench \
+	bench-instructions bench-plot clean
 
 all: build
 
@@ -50,7 +56,7 @@ run:
 test:
 	scripts/install-deps test
 	$(MAKE) build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE windows
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE '^(windows|arm64)$$'
 	$(MAKE) build-sanitized
 	cd $(SANITIZED_DIR) && ctest --output-on-failure -j$(JOBS)
 
@@ -85,6 +91,32 @@ test-windows: package-windows
 # in /var/cache/ncubes/), on a clean clone of HEAD, with fresh build folders.
 test-debian13:
 	scripts/test-debian13
+
+# The arm64 build, cross-compiled with Debian's aarch64 GCC into $(ARM64_DIR), against a root of
+# Debian 12's arm64 packages made there once (scripts/arm64-sysroot): the toolkit, the program
+# and the teapot example against the installed toolkit. The end-to-end tests and the reference
+# pictures of $(BUILD_DIR) then drive them under qemu-aarch64 on Xvfb, and the arm64 packages
+# are made and checked.
+ARM64 := $(abspath $(ARM64_DIR))
+ARM64_CMAKE := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
+	-DCMAKE_SYSROOT=$(ARM64)/sysroot -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+test-arm64:
+	scripts/install-deps arm64
+	scripts/arm64-sysroot $(ARM64)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNCUBES_ARM64_DIR=$(ARM64)
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot picture_diff
+	cmake -S . -B $(ARM64)/ncubes $(ARM64_CMAKE) -DNCUBES_WERROR=ON -DNCUBES_TESTS=OFF
+	cmake --build $(ARM64)/ncubes -j$(JOBS)
+	cmake --install $(ARM64)/ncubes --prefix $(ARM64)/toolkit
+	cmake -S examples/teapot -B $(ARM64)/teapot $(ARM64_CMAKE) -DCMAKE_PREFIX_PATH=$(ARM64)/toolkit
+	cmake --build $(ARM64)/teapot
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L '^arm64$$'
+
+package-arm64:
+	scripts/install-deps arm64
+	scripts/arm64-sysroot $(ARM64)
+	JOBS=$(JOBS) scripts/make-package --arch arm64 --sysroot $(ARM64)/sysroot $(PACKAGE_ARM64_DIR) \
+		$(WERROR)
 
 # Runs until stopped (Ctrl-C); the corpus grows in $(SANITIZED_DIR)/fuzz-corpus, and inputs that
 # fail land in $(SANITIZED_DIR)/fuzz-failures/.
@@ -138,4 +170,4 @@ bench-plot: bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(PACKAGE_DIR) build-release \
-		$(REPRODUCIBLE_DIR)
+		$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR)

@@ -1,9 +1,17 @@
 # Makes the Debian packages as `make package` does (scripts/make-package) and checks what is in
-# them: their names, control fields and files, that the program in the package runs, that its
-# manual page, desktop entry and icons are sound, and that lintian finds nothing unexpected.
+# them: their names, control fields and files, that the program in the package runs and opens
+# its window on its first frame, that its manual page, desktop entry and icons are sound, and
+# that lintian finds nothing unexpected.
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DVERSION=... -DCXX=... -DWERROR=ON|OFF
-#         -P package.cmake
+#         -DSNAPSHOT=... -P package.cmake
+#
+# For another architecture (as `make package-arm64` makes them), instead of CXX:
+#   -DARCHITECTURE=arm64 -DSYSROOT=... -DLAUNCHER=... -DAPT_CONFIG=...
+# SYSROOT is the root of that architecture's packages the program is built against, LAUNCHER
+# the command that runs its programs here (words separated by spaces), APT_CONFIG the private
+# apt configuration of that architecture the root was fetched with (scripts/private-apt): the
+# packages' dependencies must resolve against Debian's archive for it.
 
 set(failures "")
 macro(fail text)
@@ -20,12 +28,19 @@ endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(tree ${WORK_DIR}/tree)
-run(${SOURCE_DIR}/scripts/make-package ${tree} -DCMAKE_CXX_COMPILER=${CXX}
-    -DNCUBES_WERROR=${WERROR})
-run(dpkg --print-architecture)
-string(STRIP "${out}" architecture)
+separate_arguments(launcher UNIX_COMMAND "${LAUNCHER}")
+if(ARCHITECTURE)
+  set(architecture ${ARCHITECTURE})
+  run(${SOURCE_DIR}/scripts/make-package --arch ${architecture} --sysroot ${SYSROOT} ${tree}
+      -DNCUBES_WERROR=${WERROR})
+else()
+  run(dpkg --print-architecture)
+  string(STRIP "${out}" architecture)
+  run(${SOURCE_DIR}/scripts/make-package ${tree} -DCMAKE_CXX_COMPILER=${CXX}
+      -DNCUBES_WERROR=${WERROR})
+endif()
 # Where Debian puts a library: lib/<multiarch triplet>.
-run(dpkg-architecture -qDEB_HOST_MULTIARCH)
+run(dpkg-architecture -a${architecture} -qDEB_HOST_MULTIARCH)
 string(STRIP "${out}" multiarch)
 set(LIBDIR lib/${multiarch})
 
@@ -136,9 +151,22 @@ endforeach()
 # warnings, the desktop entry is valid and names the icon, the icons are PNGs of their sizes.
 set(unpacked ${WORK_DIR}/unpacked/ncubes)
 if(EXISTS ${unpacked}/usr/bin/ncubes)
-  execute_process(COMMAND ${unpacked}/usr/bin/ncubes --version OUTPUT_VARIABLE version)
+  execute_process(COMMAND ${launcher} ${unpacked}/usr/bin/ncubes --version OUTPUT_VARIABLE version)
   if(NOT version STREQUAL "ncubes ${VERSION}\n")
     fail("the packaged ncubes --version says '${version}'")
+  endif()
+  # Its first frame, as the snapshot tool saves it: the reference picture's very bytes.
+  set(first_frame ${WORK_DIR}/first-frame.png)
+  execute_process(COMMAND ${SNAPSHOT} --out ${first_frame} -- ${launcher} ${unpacked}/usr/bin/ncubes
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    fail("the packaged ncubes showed no first frame (${status}): ${out}")
+  else()
+    file(SHA256 ${first_frame} shown)
+    file(SHA256 ${SOURCE_DIR}/tests/pictures/first-frame.png reference)
+    if(NOT shown STREQUAL reference)
+      fail("the packaged ncubes's first frame ${first_frame} is not tests/pictures/first-frame.png")
+    endif()
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANROFFSEQ=
     man --warnings -E UTF-8 -l ${unpacked}/usr/share/man/man1/ncubes.1.gz
@@ -165,6 +193,23 @@ if(EXISTS ${unpacked}/usr/bin/ncubes)
       fail("the ${size}x${size} icon is not a ${size} x ${size} PNG (header ${header})")
     endif()
   endforeach()
+endif()
+
+# The packages' dependencies resolve against the archive: apt, with nothing installed yet,
+# would install both packages and what they need. `apt-get --simulate` installs nothing.
+if(APT_CONFIG)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env APT_CONFIG=${APT_CONFIG}
+    apt-get --simulate -qq install ${tree}/ncubes_${VERSION}_${architecture}.deb
+    ${tree}/libviewer-dev_${VERSION}_${architecture}.deb
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  foreach(package ncubes libviewer-dev libglut3.12 libglut-dev libgl1-mesa-dri)
+    if(NOT out MATCHES "(^|\n)Inst ${package} ")
+      set(status "${status}; ${package} not installed")
+    endif()
+  endforeach()
+  if(NOT status STREQUAL "0")
+    fail("apt cannot install the packages (${status}):\n${out}")
+  endif()
 endif()
 
 # lintian on both packages, down to its informational and pedantic tags: any finding fails,

@@ -26,25 +26,24 @@ set_tests_properties(windows.download PROPERTIES LABELS windows
   FIXTURES_REQUIRED windows_download)
 
 set(wine_environment WINEPREFIX=${NCUBES_WINDOWS_DIR}/wine-prefix WINEDEBUG=-all)
-# What the tests meet under Wine (see docs/windows.md): keys reach the window once it was
-# clicked; the drawing area sits below and right of the requested place, where the frame
-# Windows gives the window would be; freeglut's menus use its 8 x 13 font on Windows.
-set(windows_e2e_environment ${wine_environment}
-  NCUBES_E2E_PROGRAM=${windows_folder}/ncubes.exe
-  NCUBES_E2E_LAUNCHER=${NCUBES_WINE64}
-  NCUBES_E2E_FOCUS=click
-  NCUBES_E2E_WINDOW_AT=54,73
-  NCUBES_E2E_MENU_FONT=8x13)
-# One Wine prefix is one Windows desktop, where one window at a time is the active one: the
-# tests take turns.
 # Wine names its X windows after the .exe (their WM_CLASS is Wine's, not the class the Linux
 # program sets for its desktop entry), so the class test stays with the Linux runs.
 set(linux_only ProgramWindow.CarriesTheClassItsDesktopEntryNames)
+set(windows_filters "")
 foreach(suite ProgramWindow SamePictures Dragging Resizing Keys QuitMenu ProgramAtRest)
-  add_test(NAME windows.${suite} COMMAND e2e_tests --gtest_filter=${suite}.*:-${linux_only})
-  set_tests_properties(windows.${suite} PROPERTIES ENVIRONMENT "${windows_e2e_environment}"
-    LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_download")
+  list(APPEND windows_filters ${suite}.*:-${linux_only})
 endforeach()
+# What the tests meet under Wine (see docs/windows.md): keys reach the window once it was
+# clicked; the drawing area sits below and right of the requested place, where the frame
+# Windows gives the window would be; freeglut's menus use its 8 x 13 font on Windows.
+# One Wine prefix is one Windows desktop, where one window at a time is the active one: the
+# tests take turns.
+ncubes_e2e_against(windows
+  PROGRAM ${windows_folder}/ncubes.exe LAUNCHER ${NCUBES_WINE64}
+  FILTERS ${windows_filters}
+  ENVIRONMENT ${wine_environment} NCUBES_E2E_FOCUS=click NCUBES_E2E_WINDOW_AT=54,73
+    NCUBES_E2E_MENU_FONT=8x13
+  PROPERTIES RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_download")
 
 # The download's teapot shows the same picture after a Shift-drag as the Linux build of it.
 add_test(NAME windows.teapot COMMAND ${CMAKE_COMMAND} -DSNAPSHOT=$<TARGET_FILE:snapshot>
