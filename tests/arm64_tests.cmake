@@ -27,15 +27,11 @@ ncubes_e2e_against(arm64
 ncubes_e2e_against(arm64
   PROGRAM ${NCUBES_ARM64_DIR}/ncubes/ncubes LAUNCHER ${arm64_launcher} FILTERS ProgramAtRest.*)
 
-# Every row of the pictures' table played on the arm64 ncubes and teapot. The teapot's two
-# pictures differ from the x86-64 ones in a few pixels inside its smooth-shaded surface (5 and 3
-# here), each by one level: freeglut computes the teapot's vertices and normals from its patches
-# when it draws it, and Debian's arm64 freeglut does that with fused multiply-adds (which x86-64
-# code without FMA does not have), so its normals, and the light computed from them, round
-# otherwise. The cubes come from freeglut's fixed tables, and their pictures are exact.
+# Every row of the pictures' table played on the arm64 ncubes and teapot, the teapot's two
+# pictures within what arm64 code draws otherwise (arm64_picture_allowance).
 add_test(NAME arm64.reference_pictures COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-pictures --check
   --launcher ${arm64_launcher} --program ncubes=${NCUBES_ARM64_DIR}/ncubes/ncubes
-  --program teapot=${NCUBES_ARM64_DIR}/teapot/teapot --allow teapot=10 --allow teapot-turned=10
+  --program teapot=${NCUBES_ARM64_DIR}/teapot/teapot ${arm64_picture_allowance}
   ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/arm64-pictures)
 set_tests_properties(arm64.reference_pictures PROPERTIES LABELS arm64)
 
