@@ -104,7 +104,7 @@ test-arm64:
 	scripts/install-deps arm64
 	scripts/arm64-sysroot $(ARM64)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNCUBES_ARM64_DIR=$(ARM64)
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot picture_diff
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot picture_diff gl_version
 	cmake -S . -B $(ARM64)/ncubes $(ARM64_CMAKE) -DNCUBES_WERROR=ON -DNCUBES_TESTS=OFF
 	cmake --build $(ARM64)/ncubes -j$(JOBS)
 	cmake --install $(ARM64)/ncubes --prefix $(ARM64)/toolkit
