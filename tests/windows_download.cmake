@@ -8,18 +8,7 @@
 # FOLDER is the zip's one top folder, unpacked; SOURCE_DIR and WINDOWS_DIR the project's tree and
 # the folder of the Windows build, which no file may name.
 
-set(failures "")
-macro(fail text)
-  string(APPEND failures "\n  ${text}")
-endmacro()
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/script_checks.cmake)
 
 # One folder, named as the zip, with these files and no others.
 get_filename_component(parent ${FOLDER} DIRECTORY)
