@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Holds docs/troubleshooting.md to what the program and the scripts print: each condition the
+# page describes is met for real (no DISPLAY, a display that does not answer, an X server
+# without GLX, indirect GLX, make run's script without a display), and every line of every
+# `text` block of the page must be a line one of them printed. The display's name is the only
+# part allowed to differ.
+#
+#     tests/troubleshooting.sh BUILD_DIR PAGE SOURCE_DIR
+set -euo pipefail
+build=$(realpath "$1")
+page=$2
+sources=$(realpath "$3")
+work=$(mktemp -d "${TMPDIR:-/tmp}/troubleshooting.XXXXXX")
+server=
+cleanup() {
+  [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+printed=$work/printed
+
+# The program by its name, as a user starts it: freeglut names it as argv[0] has it.
+mkdir "$work/bin"
+ln -s "$build/ncubes" "$work/bin/ncubes"
+export PATH=$work/bin:$PATH
+
+# Runs a command that must fail with status 1 within 30 s, and keeps what it printed.
+expect_failure() {
+  local status=0
+  timeout 30 "$@" >>"$printed" 2>&1 </dev/null || status=$?
+  if [[ $status -ne 1 ]]; then
+    echo "troubleshooting: '$*' ended with status $status, not 1" >&2
+    exit 1
+  fi
+}
+
+# An Xvfb of its own, without GLX, on the display number it picks; its number is read with a
+# deadline.
+start_server() {
+  rm -f "$work/number" && mkfifo "$work/number"
+  exec 3<>"$work/number"
+  Xvfb -displayfd 3 -nolisten tcp "$@" >/dev/null 2>&1 &
+  server=$!
+  local number
+  if ! read -r -t 30 number <&3; then
+    echo "troubleshooting: Xvfb $* gave no display number in 30 s" >&2
+    exit 1
+  fi
+  exec 3>&-
+  display=:$number
+}
+
+expect_failure env -u DISPLAY ncubes
+# Nothing listens on TCP port 6999 of this machine but an X server of display 999, which the
+# tests never start (they let Xvfb pick its number and listen on no port).
+expect_failure ncubes -display 127.0.0.1:999
+start_server -extension GLX -screen 0 320x240x24
+expect_failure env DISPLAY="$display" ncubes
+kill "$server" && wait "$server" 2>/dev/null || true
+start_server -screen 0 320x240x24
+expect_failure env DISPLAY="$display" LIBGL_ALWAYS_INDIRECT=1 ncubes
+kill "$server" && wait "$server" 2>/dev/null || true
+server=
+env -u DISPLAY "$sources/scripts/run-viewer" "$build" >>"$printed" 2>&1 </dev/null
+
+# The display's name as freeglut and Xlib quote it, in the page and in what was printed.
+canonical() {
+  sed -E "s/display '[^']+'/display 'NAME'/g; s/display \"[^\"]+\"/display \"NAME\"/g"
+}
+quoted=$(awk '/^ *```text$/ { inside = 1; next } /^ *```/ { inside = 0 } inside' "$page")
+if [[ -z $quoted ]]; then
+  echo "troubleshooting: $page quotes no message in a \`text\` block" >&2
+  exit 1
+fi
+seen=$(canonical <"$printed")
+findings=0
+while IFS= read -r line; do
+  if ! grep -qxF -- "$(canonical <<<"$line")" <<<"$seen"; then
+    echo "troubleshooting: $page quotes a message nothing printed: $line" >&2
+    findings=$((findings + 1))
+  fi
+done <<<"$quoted"
+if [[ $findings -gt 0 ]]; then
+  echo "what the program and the scripts printed:" >&2
+  cat "$printed" >&2
+  exit 1
+fi
+echo "troubleshooting: every message $page quotes was printed"
