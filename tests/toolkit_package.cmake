@@ -1,10 +1,13 @@
 # Installs the toolkit into a scratch prefix and checks the licence it carries, builds the teapot
 # example against that prefix alone, and runs it headless through the snapshot tool, resized once.
 # Then moves the prefix elsewhere and builds the example again with one compiler line over
-# pkg-config, as a program with a plain Makefile would, and runs that too.
+# pkg-config, as a program with a plain Makefile would, and runs that too. Last, the programs
+# the README and docs/toolkit.md show are built the same way, and a letter key, an arrow key and
+# a Shift-drag must each change what they show.
 #
 #   cmake -DBUILD_DIR=... -DEXAMPLE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX=...
-#         [-DFLAGS=...] -DSNAPSHOT=... -DLIBDIR=... -DLICENSE=... -P toolkit_package.cmake
+#         [-DFLAGS=...] -DSNAPSHOT=... -DLIBDIR=... -DLICENSE=... -DPAGES=README.md;...
+#         -P toolkit_package.cmake
 #
 # FLAGS is the instrumentation the toolkit was built with (sanitizers), which the
 # example needs too.
@@ -70,3 +73,24 @@ if(NOT at EQUAL 0)
   message(FATAL_ERROR "pkg-config --cflags viewer: '${out}' (want the moved prefix's include)")
 endif()
 run(${SNAPSHOT} --out ${WORK_DIR}/teapot-pkg-config.png --title teapot --resize 320x240 ${teapot})
+
+# The one C++ block of each page: copied from it, it is a whole program, whose keys and drags
+# reach the toolkit (the snapshot tool fails on a step that changes nothing).
+foreach(page IN LISTS PAGES)
+  file(READ ${page} text)
+  string(FIND "${text}" "```cpp\n" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "${page} shows no program in a cpp block")
+  endif()
+  math(EXPR start "${start} + 7")
+  string(SUBSTRING "${text}" ${start} -1 rest)
+  string(FIND "${rest}" "```" end)
+  string(SUBSTRING "${rest}" 0 ${end} program)
+  get_filename_component(name ${page} NAME_WE)
+  set(source ${WORK_DIR}/${name}-program.cpp)
+  file(WRITE ${source} "${program}")
+  run(sh -c "${CXX} ${FLAGS} -Wall -Wextra -Werror -o ${WORK_DIR}/${name}-program ${source} \
+    $(pkg-config --cflags --libs viewer)")
+  run(${SNAPSHOT} --out ${WORK_DIR}/${name}-program.png --title app --keys x --keys Right
+      --drag shift 100,100 130,80 ${WORK_DIR}/${name}-program)
+endforeach()
