@@ -38,7 +38,7 @@ set_tests_properties(arm64.reference_pictures PROPERTIES LABELS arm64)
 # The arm64 packages as `make package-arm64` makes them, checked as the native ones are, and
 # besides resolved against Debian's arm64 archive and their program run under the emulator.
 add_test(NAME arm64.debian_packages COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-  -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/arm64_packages -DVERSION=${PROJECT_VERSION}
+  -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/arm64_packages -DVERSION=${NCUBES_VERSION}
   -DWERROR=${NCUBES_WERROR} -DARCHITECTURE=arm64 -DSYSROOT=${arm64_root}
   -DAPT_CONFIG=${NCUBES_ARM64_DIR}/apt/apt.conf "-DLAUNCHER=${arm64_launcher}"
   -DSNAPSHOT=$<TARGET_FILE:snapshot> -P ${CMAKE_CURRENT_SOURCE_DIR}/package.cmake)

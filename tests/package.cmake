@@ -78,8 +78,10 @@ endforeach()
 foreach(library libopengl0 libglx0 libx11-6)
   list(APPEND shlibdeps "Depends=(^|, )${library}(,|$)")
 endforeach()
+# The version as a pattern: past a release it holds a + (0.1.0+3.gabc1234).
+string(REGEX REPLACE "([.+])" "\\\\\\1" version_pattern "${VERSION}")
 check_package(ncubes
-  FIELDS "Package=^ncubes$" "Version=^${VERSION}$" "Architecture=^${architecture}$"
+  FIELDS "Package=^ncubes$" "Version=^${version_pattern}$" "Architecture=^${architecture}$"
     "Section=^graphics$" "Priority=^optional$" "Maintainer=^[^<]+ <[^@>]+@[^>]+>$"
     "Description=^ring of cubes to turn, zoom and pan\n .+" ${shlibdeps}
   FILES usr/bin/ncubes usr/share/man/man1/ncubes.1.gz usr/share/applications/ncubes.desktop
@@ -87,7 +89,7 @@ check_package(ncubes
     usr/share/doc/ncubes/copyright usr/share/doc/ncubes/changelog.gz
     usr/share/lintian/overrides/ncubes)
 check_package(libviewer-dev
-  FIELDS "Package=^libviewer-dev$" "Version=^${VERSION}$" "Architecture=^${architecture}$"
+  FIELDS "Package=^libviewer-dev$" "Version=^${version_pattern}$" "Architecture=^${architecture}$"
     "Section=^libdevel$" "Depends=^libglut-dev, libgl-dev$"
     "Description=^viewer toolkit for GLUT programs \\(static library\\)\n .+"
   FILES usr/include/viewer/viewer.h usr/${LIBDIR}/libviewer.a

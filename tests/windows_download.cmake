@@ -48,10 +48,15 @@ function(utf16 text variable)
   set(${variable} ${hex} PARENT_SCOPE)
 endfunction()
 # The fixed part of the version resource holds the version as numbers: major and minor in one
-# 32-bit word, patch and 0 in the next, little-endian.
-string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$" _ "${VERSION}")
+# 32-bit word, patch and the commits since the release (0 at the release) in the next,
+# little-endian.
+string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)(\\+([0-9]+)\\.g[0-9a-f]+)?$" _ "${VERSION}")
+set(commits 0)
+if(CMAKE_MATCH_5)
+  set(commits ${CMAKE_MATCH_5})
+endif()
 set(version_words "")
-foreach(number ${CMAKE_MATCH_2} ${CMAKE_MATCH_1} 0 ${CMAKE_MATCH_3})
+foreach(number ${CMAKE_MATCH_2} ${CMAKE_MATCH_1} ${commits} ${CMAKE_MATCH_3})
   math(EXPR word "${number}" OUTPUT_FORMAT HEXADECIMAL)
   string(REGEX REPLACE "^0x" "" word "${word}")
   string(LENGTH "${word}" length)

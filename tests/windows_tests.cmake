@@ -6,7 +6,7 @@ set(NCUBES_WINDOWS_DIR ${PROJECT_SOURCE_DIR}/build-windows CACHE PATH
     "Where make test-windows builds the Windows programs and keeps the Wine prefix")
 # Debian installs wine64 in Wine's library folder, not on PATH.
 find_program(NCUBES_WINE64 wine64 PATHS /usr/lib/wine)
-set(windows_top ncubes-${PROJECT_VERSION}-windows-x86_64)
+set(windows_top ncubes-${NCUBES_VERSION}-windows-x86_64)
 set(windows_zip ${NCUBES_WINDOWS_DIR}/ncubes/${windows_top}.zip)
 set(windows_unpacked ${CMAKE_CURRENT_BINARY_DIR}/windows-download)
 set(windows_folder ${windows_unpacked}/${windows_top})
@@ -17,7 +17,7 @@ add_test(NAME windows.unpack COMMAND sh -c "rm -rf \"$1\" && unzip -q \"$0\" -d 
 set_tests_properties(windows.unpack PROPERTIES LABELS windows FIXTURES_SETUP windows_download)
 
 add_test(NAME windows.download COMMAND ${CMAKE_COMMAND} -DFOLDER=${windows_folder}
-  -DVERSION=${PROJECT_VERSION} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
+  -DVERSION=${NCUBES_VERSION} "-DDESCRIPTION=${PROJECT_DESCRIPTION}"
   -DICON=${PROJECT_SOURCE_DIR}/desktop/icons/ncubes.ico
   -DOBJDUMP=x86_64-w64-mingw32-objdump
   -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWINDOWS_DIR=${NCUBES_WINDOWS_DIR}
