@@ -24,12 +24,15 @@ PACKAGE_ARM64_DIR ?= build-package-arm64
 JOBS ?= 2
 WERROR := $(if $(filter true,$(CI)),-DNCUBES_WERROR=ON)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release $(WERROR)
+# The targets that run tests or benchmarks require them: configuring stops when one cannot be
+# built. Elsewhere CMake builds them where what they need is found.
+TEST_FLAGS := -DNCUBES_TESTS=ON
 # AddressSanitizer and UndefinedBehaviorSanitizer, with clang so that the fuzz target builds too.
 SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(WERROR)
+	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(TEST_FLAGS) $(WERROR)
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
-.PHONY: all build build-sanitized run test quick test-windows package-windows test-arm64 \
+.PHONY: all build build-tests build-sanitized run test quick test-windows package-windows test-arm64 \
 	test-debian13 check pictures package package-arm64 release check-reproducible fuzz bench \
 	bench-instructions bench-plot clean
 
@@ -39,6 +42,10 @@ $(BUILD_DIR)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
 build: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+build-tests:
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
 $(SANITIZED_DIR)/CMakeCache.txt:
@@ -55,14 +62,14 @@ run:
 
 test:
 	scripts/install-deps test
-	$(MAKE) build
+	$(MAKE) build-tests
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE '^(windows|arm64)$$'
 	$(MAKE) build-sanitized
 	cd $(SANITIZED_DIR) && ctest --output-on-failure -j$(JOBS)
 
 quick:
 	scripts/install-deps test
-	$(MAKE) build
+	$(MAKE) build-tests
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L quick
 
 # The Windows download, cross-compiled with MinGW-w64 into $(WINDOWS_DIR): freeglut from
@@ -82,7 +89,7 @@ package-windows:
 	cmake --build $(WINDOWS)/ncubes --target windows_zip
 
 test-windows: package-windows
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNCUBES_WINDOWS_DIR=$(WINDOWS)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) -DNCUBES_WINDOWS_DIR=$(WINDOWS)
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot teapot
 	scripts/wine-prefix $(WINDOWS)/wine-prefix
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L windows
@@ -103,7 +110,7 @@ ARM64_CMAKE := -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake \
 test-arm64:
 	scripts/install-deps arm64
 	scripts/arm64-sysroot $(ARM64)
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DNCUBES_ARM64_DIR=$(ARM64)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) -DNCUBES_ARM64_DIR=$(ARM64)
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot picture_diff gl_version
 	cmake -S . -B $(ARM64)/ncubes $(ARM64_CMAKE) -DNCUBES_WERROR=ON -DNCUBES_TESTS=OFF
 	cmake --build $(ARM64)/ncubes -j$(JOBS)
@@ -132,7 +139,7 @@ fuzz:
 
 check:
 	scripts/install-deps test
-	$(MAKE) build
+	$(MAKE) build-tests
 	cd $(BUILD_DIR) && ctest --output-on-failure -L check
 
 pictures:
@@ -158,13 +165,13 @@ check-reproducible:
 
 bench:
 	scripts/install-deps bench
-	$(MAKE) build
+	$(MAKE) build-tests
 	$(BUILD_DIR)/bench/frame_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json
 	$(BUILD_DIR)/bench/startup_bench
 
 bench-instructions:
 	scripts/install-deps bench
-	$(MAKE) build
+	$(MAKE) build-tests
 	scripts/bench-instructions $(BUILD_DIR)
 
 bench-plot: bench
