@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# scripts/install-deps on systems other than this one: each case gives it an os-release, a PATH
+# with this machine's programs but without apt-get, dpkg-query and icotool (the one program of
+# the pictures set it then lacks), and the stand-ins the case adds, and checks its status and
+# what it says. Stand-ins for apt-get and dpkg-query record what they were asked and install
+# nothing.
+#
+#     tests/install_deps_elsewhere.sh SOURCE_DIR
+set -euo pipefail
+source_dir=${1:?usage: $0 SOURCE_DIR}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# This machine's programs as links (one cp for each folder), less the three.
+mkdir -p "$work/machine"
+for dir in /usr/local/bin /usr/bin /usr/sbin; do
+  cp -rsn "$dir/." "$work/machine/" 2>/dev/null || true
+done
+rm -f "$work/machine/apt-get" "$work/machine/dpkg-query" "$work/machine/icotool"
+
+# A stand-in program NAME in the case's folder that runs the shell code $2.
+stand_in() {
+  printf '#!/bin/sh\n%s\n' "$2" >"$case_dir/$1"
+  chmod +x "$case_dir/$1"
+}
+
+failures=0
+# case NAME OS_RELEASE STAND_INS STATUS TEXT: OS_RELEASE is the file's text ("none" for no
+# file), STAND_INS the programs the case adds (icotool, apt, darwin), STATUS the exit status
+# wanted and TEXT what its output must hold.
+check_case() {
+  local name=$1 os_release=$2 stand_ins=$3 want_status=$4 want_text=$5 status=0 out
+  case_dir=$work/$name
+  mkdir -p "$case_dir"
+  [[ $os_release == none ]] || printf '%s\n' "$os_release" >"$case_dir/os-release"
+  [[ $stand_ins != *icotool* ]] || stand_in icotool 'exit 0'
+  if [[ $stand_ins == *apt* ]]; then
+    stand_in apt-get "echo \"apt-get \$*\" >>'$case_dir/asked'"
+    stand_in dpkg-query '[ "$1" = --version ]'
+    stand_in sudo 'exec "$@"'
+  fi
+  [[ $stand_ins != *darwin* ]] || stand_in uname 'echo Darwin'
+  out=$(env PATH="$case_dir:$work/machine" NCUBES_OS_RELEASE="$case_dir/os-release" \
+    "$source_dir/scripts/install-deps" pictures 2>&1) || status=$?
+  [[ ! -f $case_dir/asked ]] || out+=$'\n'$(cat "$case_dir/asked")
+  if [[ $status -ne $want_status || $out != *"$want_text"* ]]; then
+    echo "FAIL $name: status $status (want $want_status), output lacks '$want_text':"
+    printf '%s\n' "$out" | sed 's/^/    /'
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+
+untested="that is probably (not tested here):"
+check_case fedora $'NAME="Fedora Linux"\nID=fedora\nVERSION_ID=40' "" 1 \
+  "icotool (Debian's icoutils)
+install-deps: with this system's dnf $untested
+  sudo dnf install icoutils"
+check_case rocky $'ID="rocky"\nID_LIKE="rhel centos fedora"' "" 1 "sudo dnf install icoutils"
+check_case arch 'ID=arch' "" 1 "sudo pacman -S --needed icoutils"
+check_case opensuse $'ID="opensuse-tumbleweed"\nID_LIKE="opensuse suse"' "" 1 \
+  "sudo zypper install icoutils"
+check_case macos none darwin 1 "brew install icoutils"
+check_case unknown 'ID=gentoo' "" 1 "install it by hand: icoutils"
+check_case fedora-all-there 'ID=fedora' icotool 0 "checked what 'pictures' needs: all there"
+# Debian without apt-get: Debian's own names, from its own apt.
+check_case debian-without-apt 'ID=debian' "" 1 "with Debian's apt that is:
+  sudo apt-get install icoutils"
+# Debian's derivatives keep apt: the stand-in apt-get is asked for the set.
+check_case ubuntu $'ID=ubuntu\nID_LIKE=debian' apt 0 "apt-get -o DPkg::Lock::Timeout=900 install -y -qq g++ cmake make"
+check_case raspberry-pi-os $'ID=raspbian\nID_LIKE=debian' apt 0 "imagemagick icoutils"
+# A system of another kind that has apt-get and dpkg-query all the same checks, as elsewhere.
+check_case fedora-with-dpkg 'ID=fedora' apt 1 "sudo dnf install icoutils"
+
+[[ $failures -eq 0 ]] || { echo "$failures cases failed"; exit 1; }
