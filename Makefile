@@ -177,6 +177,13 @@ bench-instructions:
 bench-plot: bench
 	scripts/bench-plot $(BUILD_DIR)/bench.json docs/frame-time.png
 
+# The build folders go; it says which it removed and what it leaves: make release's artefacts,
+# and outside the tree the Debian roots the Debian checks keep (docs/debian.md says how those go).
+CLEAN_DIRS := $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(PACKAGE_DIR) build-release \
+	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR)
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(PACKAGE_DIR) build-release \
-		$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR)
+	@removed=""; for dir in $(CLEAN_DIRS); do \
+		if [ -e "$$dir" ]; then rm -rf "$$dir" && removed="$$removed $$dir/"; fi; \
+	done; echo "make clean: removed$${removed:- nothing (no build folder was there)}"
+	@echo "make clean: kept $(DIST_DIR)/ (make release's artefacts) and, outside the tree, the Debian" \
+		"roots in /var/cache/ncubes/ (docs/debian.md says how they go)"
