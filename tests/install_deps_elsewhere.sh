@@ -25,11 +25,12 @@ stand_in() {
 }
 
 failures=0
-# case NAME OS_RELEASE STAND_INS STATUS TEXT: OS_RELEASE is the file's text ("none" for no
-# file), STAND_INS the programs the case adds (icotool, apt, darwin), STATUS the exit status
-# wanted and TEXT what its output must hold.
+# check_case NAME OS_RELEASE STAND_INS STATUS TEXT [SET]: OS_RELEASE is the file's text ("none"
+# for no file), STAND_INS the programs the case adds (icotool, apt, darwin), STATUS the exit
+# status wanted and TEXT what its output must hold, for the set SET (pictures).
 check_case() {
-  local name=$1 os_release=$2 stand_ins=$3 want_status=$4 want_text=$5 status=0 out
+  local name=$1 os_release=$2 stand_ins=$3 want_status=$4 want_text=$5 set=${6:-pictures}
+  local status=0 out
   case_dir=$work/$name
   mkdir -p "$case_dir"
   [[ $os_release == none ]] || printf '%s\n' "$os_release" >"$case_dir/os-release"
@@ -41,7 +42,7 @@ check_case() {
   fi
   [[ $stand_ins != *darwin* ]] || stand_in uname 'echo Darwin'
   out=$(env PATH="$case_dir:$work/machine" NCUBES_OS_RELEASE="$case_dir/os-release" \
-    "$source_dir/scripts/install-deps" pictures 2>&1) || status=$?
+    "$source_dir/scripts/install-deps" "$set" 2>&1) || status=$?
   [[ ! -f $case_dir/asked ]] || out+=$'\n'$(cat "$case_dir/asked")
   if [[ $status -ne $want_status || $out != *"$want_text"* ]]; then
     echo "FAIL $name: status $status (want $want_status), output lacks '$want_text':"
@@ -64,6 +65,9 @@ check_case opensuse $'ID="opensuse-tumbleweed"\nID_LIKE="opensuse suse"' "" 1 \
 check_case macos none darwin 1 "brew install icoutils"
 check_case unknown 'ID=gentoo' "" 1 "install it by hand: icoutils"
 check_case fedora-all-there 'ID=fedora' icotool 0 "checked what 'pictures' needs: all there"
+# A set whose targets fetch Debian's own packages says so, and what it could not check.
+check_case fedora-windows 'ID=fedora' icotool 1 \
+  "'windows' needs Debian's apt (its make targets fetch Debian's own packages); without it these cannot be checked: g++-mingw-w64-x86-64-posix wine64 zip unzip" windows
 # Debian without apt-get: Debian's own names, from its own apt.
 check_case debian-without-apt 'ID=debian' "" 1 "with Debian's apt that is:
   sudo apt-get install icoutils"
