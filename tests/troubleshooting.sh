@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Holds docs/troubleshooting.md to what the program and the scripts print: each condition the
 # page describes is met for real (no DISPLAY, a display that does not answer, an X server
-# without GLX, indirect GLX, make run's script without a display), and every line of every
+# without GLX, indirect GLX, make run's script without a display, install-deps on a Fedora
+# without apt-get or Xvfb), and every line of every
 # `text` block of the page must be a line one of them printed. The display's name is the only
 # part allowed to differ.
 #
@@ -62,6 +63,17 @@ expect_failure env DISPLAY="$display" LIBGL_ALWAYS_INDIRECT=1 ncubes
 kill "$server" && wait "$server" 2>/dev/null || true
 server=
 env -u DISPLAY "$sources/scripts/run-viewer" "$build" >>"$printed" 2>&1 </dev/null
+
+# install-deps on a Fedora without apt-get, dpkg-query or Xvfb: this machine's programs as
+# links, less those three, and Fedora's os-release.
+mkdir "$work/fedora"
+for dir in /usr/local/bin /usr/bin /usr/sbin; do
+  cp -rsn "$dir/." "$work/fedora/" 2>/dev/null || true
+done
+rm -f "$work/fedora/apt-get" "$work/fedora/dpkg-query" "$work/fedora/Xvfb"
+echo 'ID=fedora' >"$work/os-release"
+expect_failure env PATH="$work/fedora" NCUBES_OS_RELEASE="$work/os-release" \
+  "$sources/scripts/install-deps" run
 
 # The display's name as freeglut and Xlib quote it, in the page and in what was printed.
 canonical() {
