@@ -90,7 +90,7 @@ package-windows:
 
 test-windows: package-windows
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) -DNCUBES_WINDOWS_DIR=$(WINDOWS)
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot teapot
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot teapot windows_program_tests
 	scripts/wine-prefix $(WINDOWS)/wine-prefix
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L windows
 

@@ -1,6 +1,7 @@
 # The Windows download as `make package-windows` makes it, unpacked: exactly the files it
-# should hold; programs that need no DLL beside them, stripped, carrying the program's icon and
-# a version resource of the project's version; no path of the build machine in any file.
+# should hold; GUI programs that need no DLL beside them, stripped, carrying the program's icon
+# as the group freeglut gives its window class, a version resource of the project's version and
+# an application manifest; no path of the build machine in any file.
 #
 #   cmake -DFOLDER=... -DVERSION=... -DDESCRIPTION=... -DICON=... -DOBJDUMP=...
 #         -DSOURCE_DIR=... -DWINDOWS_DIR=... -P windows_download.cmake
@@ -18,7 +19,8 @@ if(NOT tops STREQUAL "ncubes-${VERSION}-windows-x86_64")
 endif()
 set(wanted
   LICENSE.txt README.txt freeglut-COPYING.txt ncubes.exe teapot.exe
-  examples/teapot/CMakeLists.txt examples/teapot/main.cpp
+  examples/teapot/CMakeLists.txt examples/teapot/main.cpp examples/teapot/teapot.ico
+  examples/teapot/teapot.rc
   include/GL/freeglut.h include/GL/freeglut_ext.h include/GL/freeglut_std.h
   include/GL/freeglut_ucall.h include/GL/glut.h include/viewer/viewer.h
   lib/cmake/FreeGLUT/FreeGLUTConfig.cmake lib/cmake/FreeGLUT/FreeGLUTConfigVersion.cmake
@@ -55,6 +57,8 @@ set(commits 0)
 if(CMAKE_MATCH_5)
   set(commits ${CMAKE_MATCH_5})
 endif()
+# The manifest has the same four numbers, with dots.
+set(manifest_version "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}.${CMAKE_MATCH_3}.${commits}")
 set(version_words "")
 foreach(number ${CMAKE_MATCH_2} ${CMAKE_MATCH_1} ${commits} ${CMAKE_MATCH_3})
   math(EXPR word "${number}" OUTPUT_FORMAT HEXADECIMAL)
@@ -91,6 +95,11 @@ foreach(program ncubes teapot)
     string(REGEX MATCH "Time/Date[^\n]*" stamp "${out}")
     fail("${program}.exe has a link time in its header (${stamp}): two links differ")
   endif()
+  # Linked for the GUI subsystem: Windows opens no console beside the window.
+  if(NOT out MATCHES "\nSubsystem[\t ]+00000002[\t ]+\\(Windows GUI\\)")
+    string(REGEX MATCH "\nSubsystem[^\n]*" subsystem "${out}")
+    fail("${program}.exe is not a GUI program:${subsystem}")
+  endif()
   run(${OBJDUMP} -f ${exe})
   if(out MATCHES "HAS_DEBUG|HAS_SYMS")
     fail("${program}.exe is not stripped: ${out}")
@@ -115,6 +124,42 @@ foreach(program ncubes teapot)
   if(NOT carried_icon STREQUAL icon OR NOT padding MATCHES "^(00)*$")
     fail("${program}.exe does not carry ${ICON}")
   endif()
+
+  # One icon group, named as freeglut on Windows loads its window class's icon.
+  run(wrestool --list --type=group_icon ${exe})
+  if(NOT out MATCHES "^--type=14 --name='GLUT_ICON' [^\n]*\n?$")
+    fail("${program}.exe: its icon groups are not the one GLUT_ICON: ${out}")
+  endif()
+
+  # The manifest, resource 1 of type 24: a user's program for Windows 7 to 11, not DPI aware.
+  # Windows refuses to start a program whose manifest is not well-formed XML; Wine does not.
+  set(manifest "")
+  execute_process(COMMAND wrestool --extract --raw --type=24 --name=1 ${exe}
+    --output=${exe}.manifest RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(status EQUAL 0 AND EXISTS ${exe}.manifest)
+    file(READ ${exe}.manifest manifest)
+    execute_process(COMMAND xmllint --noout ${exe}.manifest RESULT_VARIABLE status
+      ERROR_VARIABLE malformed)
+    file(REMOVE ${exe}.manifest)
+    if(NOT status EQUAL 0)
+      fail("${program}.exe: its manifest is not well-formed XML: ${malformed}")
+    endif()
+  endif()
+  string(REGEX REPLACE "<!--([^-]|-[^-])*-->" "" manifest "${manifest}")
+  foreach(setting
+      "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"
+      "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>"  # Windows 7
+      "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>"  # 8
+      "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>"  # 8.1
+      "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"  # 10 and 11
+      "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">false</dpiAware>"
+      "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">unaware</dpiAwareness>"
+      "name=\"ncubes.${program}\" version=\"${manifest_version}\"")
+    string(FIND "${manifest}" "${setting}" at)
+    if(at LESS 0)
+      fail("${program}.exe: the manifest lacks ${setting}")
+    endif()
+  endforeach()
 
   set(resource "")
   execute_process(COMMAND wrestool --extract --raw --type=version ${exe} --output=${exe}.version

@@ -70,6 +70,26 @@ add_test(NAME windows.toolkit_run COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_to
 set_tests_properties(windows.toolkit_run PROPERTIES ENVIRONMENT "${wine_environment}"
   LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_toolkit")
 
+# The programs as a Windows user meets them: their window's icon, --help and --version on a pipe
+# and on a console, failures on either or in a message box (tests/test_windows_program.cpp).
+# Its message boxes are answered by a Windows program of its own, built here with MinGW-w64.
+find_program(NCUBES_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+find_program(NCUBES_ICOTOOL icotool)
+add_executable(windows_program_tests test_windows_program.cpp)
+target_link_libraries(windows_program_tests PRIVATE xdriver GTest::gtest_main)
+ncubes_warnings(windows_program_tests)
+set(answer_box ${CMAKE_CURRENT_BINARY_DIR}/windows_answer_box.exe)
+add_test(NAME windows.answer_box COMMAND ${NCUBES_MINGW_CXX} -O2 -static -Wall -Wextra -Werror
+  -o ${answer_box} ${CMAKE_CURRENT_SOURCE_DIR}/windows_answer_box.cpp)
+set_tests_properties(windows.answer_box PROPERTIES LABELS windows
+  FIXTURES_SETUP windows_answer_box)
+set(program_work ${CMAKE_CURRENT_BINARY_DIR}/windows_program)
+file(MAKE_DIRECTORY ${program_work})
+add_test(NAME windows.program COMMAND windows_program_tests)
+set_tests_properties(windows.program PROPERTIES LABELS windows
+  ENVIRONMENT "${wine_environment};NCUBES_WINE64=${NCUBES_WINE64};NCUBES_WINDOWS_FOLDER=${windows_folder};NCUBES_LINUX_PROGRAM=$<TARGET_FILE:ncubes>;NCUBES_ANSWER_BOX=${answer_box};NCUBES_ICON=${PROJECT_SOURCE_DIR}/desktop/icons/ncubes.ico;NCUBES_ICOTOOL=${NCUBES_ICOTOOL};NCUBES_WORK_DIR=${program_work}"
+  RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_download;windows_answer_box")
+
 # Wine's server outlives the last Windows program by a few seconds; the run ends with it.
 get_filename_component(wine_dir ${NCUBES_WINE64} DIRECTORY)
 add_test(NAME windows.wine_ends COMMAND ${wine_dir}/wineserver --wait)

@@ -26,6 +26,13 @@ if [[ $step == run ]]; then
     exit 1
   fi
   for program in "${programs[@]}"; do
+    # A GUI program, with its icon where freeglut looks for it.
+    headers=$(x86_64-w64-mingw32-objdump -p "$program")
+    grep -q '^Subsystem.*(Windows GUI)$' <<<"$headers" ||
+      { echo "windows_toolkit: $program is not a GUI program" >&2; exit 1; }
+    icons=$(wrestool --list --type=group_icon "$program")
+    grep -q "^--type=14 --name='GLUT_ICON' " <<<"$icons" ||
+      { echo "windows_toolkit: $program has no icon named GLUT_ICON" >&2; exit 1; }
     name=${program#"$work/unpacked/$top/"}
     name=${name//\//-}
     cmake -DSNAPSHOT="$snapshot" -DWORK_DIR="$work/pictures/$name" -DTITLE=teapot \
@@ -59,7 +66,7 @@ cmake_line="-DCMAKE_TOOLCHAIN_FILE=$seen/toolchain.cmake -DCMAKE_COMPILE_WARNING
 # toolchain, and each program built by g++ kept under a name of its own.
 readme=${folders[0]}/README.txt
 mapfile -t commands < <(sed -n '/^Building a program/,/^What is where/p' "$readme" | tr -d '\r' |
-  sed -n 's/^  \(g++ .*\|export .*\|cmake .*\)$/\1/p')
+  sed -n 's/^  \(windres .*\|g++ .*\|export .*\|cmake .*\)$/\1/p')
 {
   echo 'set -euo pipefail'
   echo "mount --bind '$work' '$seen'"
@@ -74,6 +81,7 @@ mapfile -t commands < <(sed -n '/^Building a program/,/^What is where/p' "$readm
   built=0
   for command in "${commands[@]}"; do
     case $command in
+      windres*) echo "x86_64-w64-mingw32-windres${command#windres}" ;;
       g++*)
         echo "${cxx}${command#g++} -Wall -Wextra -Werror"
         built=$((built + 1))
