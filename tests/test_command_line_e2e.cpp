@@ -2,9 +2,8 @@
 // geometry, options nobody knows and very long arguments. GLUT reads the command line; each
 // ends either in the program's usual window or in GLUT's own message and status 1, never in a
 // crash.
+#include "unused_display.h"
 #include "viewer_session.h"
-
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -13,20 +12,8 @@
 
 namespace {
 
-constexpr size_t kLongArgument = 100000;    // characters; the system allows 131,072 per argument
-constexpr size_t kLongNumber = 50000;       // digits of each number of a long geometry
-constexpr int kFirstUnusedDisplay = 32000;  // well above what virtual displays here pick
-
-// A display number no server answers on: no socket and no lock file for it.
-std::string unusedDisplay() {
-  for (int n = kFirstUnusedDisplay;; ++n) {
-    struct stat info;
-    const std::string number = std::to_string(n);
-    if (stat(("/tmp/.X11-unix/X" + number).c_str(), &info) != 0 &&
-        stat(("/tmp/.X" + number + "-lock").c_str(), &info) != 0)
-      return ":" + number;
-  }
-}
+constexpr size_t kLongArgument = 100000;  // characters; the system allows 131,072 per argument
+constexpr size_t kLongNumber = 50000;     // digits of each number of a long geometry
 
 std::vector<std::string> withProgram(const std::vector<std::string> &arguments) {
   std::vector<std::string> argv = {NCUBES_PROGRAM};

@@ -8,10 +8,10 @@
 // zip), NCUBES_LINUX_PROGRAM, NCUBES_ANSWER_BOX (tests/windows_answer_box.cpp, built for
 // Windows), NCUBES_ICON (desktop/icons/ncubes.ico), NCUBES_ICOTOOL and NCUBES_WORK_DIR.
 #include "desktop.h"
+#include "unused_display.h"
 #include "xdriver.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 // After gtest: Xlib's macros (None, Bool, Status) would rename gtest's own names.
 #include <X11/Xatom.h>
@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kFirstUnusedDisplay = 32000;  // well above what virtual displays here pick
 constexpr int kBoxSeconds = 25;  // how long the answering program waits for a box, within
                                  // the driver's patience for the program itself
 
@@ -125,17 +124,6 @@ std::string withCrLf(const std::string &text) {
   std::string out;
   for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return out;
-}
-
-// A display number no server answers on: no socket and no lock file for it.
-std::string unusedDisplay() {
-  for (int n = kFirstUnusedDisplay;; ++n) {
-    struct stat info;
-    const std::string number = std::to_string(n);
-    if (stat(("/tmp/.X11-unix/X" + number).c_str(), &info) != 0 &&
-        stat(("/tmp/.X" + number + "-lock").c_str(), &info) != 0)
-      return ":" + number;
-  }
 }
 
 // Each test starts and ends with no Wine server running for the prefix: the desktop a server

@@ -76,6 +76,7 @@ set_tests_properties(windows.toolkit_run PROPERTIES ENVIRONMENT "${wine_environm
 find_program(NCUBES_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(NCUBES_ICOTOOL icotool)
 add_executable(windows_program_tests test_windows_program.cpp)
+target_include_directories(windows_program_tests PRIVATE support)
 target_link_libraries(windows_program_tests PRIVATE xdriver GTest::gtest_main)
 ncubes_warnings(windows_program_tests)
 set(answer_box ${CMAKE_CURRENT_BINARY_DIR}/windows_answer_box.exe)
