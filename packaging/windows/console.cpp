@@ -54,8 +54,8 @@ bool pointAt(FILE *stream, int fd, HANDLE handle) {
   return true;
 }
 
-// Points `stream` at the console the program attached to. msvcrt's freopen of "CONOUT$" asks
-// for write access alone, which Wine's console refuses: the handle is opened here.
+// Points `stream` at the console the program attached to: its handle opened here and given to
+// the stream, where the usual freopen of "CONOUT$" fails under Wine (see pointAt).
 bool pointAtConsole(FILE *stream, int fd) {
   const HANDLE console =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
