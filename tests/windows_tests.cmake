@@ -54,6 +54,15 @@ add_test(NAME windows.teapot COMMAND ${CMAKE_COMMAND} -DSNAPSHOT=$<TARGET_FILE:s
 set_tests_properties(windows.teapot PROPERTIES ENVIRONMENT "${wine_environment}"
   LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_download")
 
+# The teapot example as a checkout holds it, without the icon the download adds, builds for
+# Windows against the unpacked folder too.
+add_test(NAME windows.teapot_from_checkout COMMAND sh -c
+  "rm -rf \"$0\" && cmake -S \"$1\" -B \"$0\" -DCMAKE_TOOLCHAIN_FILE=\"$2\" -DCMAKE_PREFIX_PATH=\"$3\" && cmake --build \"$0\""
+  ${CMAKE_CURRENT_BINARY_DIR}/windows_teapot_from_checkout ${PROJECT_SOURCE_DIR}/examples/teapot
+  ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake ${windows_folder})
+set_tests_properties(windows.teapot_from_checkout PROPERTIES LABELS windows
+  FIXTURES_REQUIRED windows_download)
+
 # The teapot example built in an unpacked copy of the zip by its README's commands, with the
 # project's tree and the Windows build folder out of sight, and the programs run. The builds
 # run alone: beside them, on two busy cores, the Keys tests under Wine now and then failed where
