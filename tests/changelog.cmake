@@ -3,7 +3,7 @@
 # (dpkg-parsechangelog reads it) has one entry for each version of CHANGELOG.md, in the same
 # order and on the same day, and nothing else.
 #
-#   cmake -DCHANGELOG=CHANGELOG.md -DDEBIAN_CHANGELOG=packaging/changelog -DVERSION=...
+#   cmake -DCHANGELOG=CHANGELOG.md -DDEBIAN_CHANGELOG=debian/changelog -DVERSION=...
 #         -P changelog.cmake
 
 set(failures "")
@@ -82,7 +82,7 @@ foreach(field IN LISTS fields)
   endif()
 endforeach()
 if(NOT debian_releases STREQUAL releases)
-  fail("packaging/changelog has (version, day) '${debian_releases}', CHANGELOG.md '${releases}'")
+  fail("debian/changelog has (version, day) '${debian_releases}', CHANGELOG.md '${releases}'")
 endif()
 
 if(failures)

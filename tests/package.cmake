@@ -86,8 +86,7 @@ check_package(ncubes
     "Description=^ring of cubes to turn, zoom and pan\n .+" ${shlibdeps}
   FILES usr/bin/ncubes usr/share/man/man1/ncubes.1.gz usr/share/applications/ncubes.desktop
     usr/share/icons/hicolor/48x48/apps/ncubes.png usr/share/icons/hicolor/128x128/apps/ncubes.png
-    usr/share/doc/ncubes/copyright usr/share/doc/ncubes/changelog.gz
-    usr/share/lintian/overrides/ncubes)
+    usr/share/doc/ncubes/copyright usr/share/doc/ncubes/changelog.gz)
 check_package(libviewer-dev
   FIELDS "Package=^libviewer-dev$" "Version=^${version_pattern}$" "Architecture=^${architecture}$"
     "Section=^libdevel$" "Depends=^libglut-dev, libgl-dev$"
@@ -96,7 +95,9 @@ check_package(libviewer-dev
     usr/${LIBDIR}/cmake/viewer/viewerConfig.cmake usr/${LIBDIR}/cmake/viewer/viewerConfigVersion.cmake
     usr/${LIBDIR}/cmake/viewer/viewerTargets.cmake usr/${LIBDIR}/cmake/viewer/viewerGlut.cmake
     usr/${LIBDIR}/cmake/viewer/viewerTargets-release.cmake usr/${LIBDIR}/pkgconfig/viewer.pc
-    usr/share/doc/libviewer-dev/copyright usr/share/doc/libviewer-dev/changelog.gz)
+    usr/share/doc/libviewer-dev/copyright usr/share/doc/libviewer-dev/changelog.gz
+    usr/share/doc/libviewer-dev/examples/teapot/CMakeLists.txt
+    usr/share/doc/libviewer-dev/examples/teapot/main.cpp)
 
 set(pc_file ${WORK_DIR}/unpacked/libviewer-dev/usr/${LIBDIR}/pkgconfig/viewer.pc)
 if(EXISTS ${pc_file})
@@ -204,7 +205,7 @@ if(APT_CONFIG)
 endif()
 
 # lintian on both packages, down to its informational and pedantic tags: any finding fails,
-# but for those the packages override, each with its reason (packaging/*.lintian-overrides).
+# (nothing is overridden: the program is stripped as debhelper strips it).
 file(GLOB debs ${tree}/*.deb)
 execute_process(COMMAND lintian --fail-on error,warning,info,pedantic --info --pedantic ${debs}
   OUTPUT_VARIABLE findings ERROR_VARIABLE findings RESULT_VARIABLE status)
