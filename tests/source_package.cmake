@@ -20,10 +20,15 @@ string(STRIP "${out}" architecture)
 # outside a checkout (unpacked sources), all but the build folders.
 function(copy_sources to)
   file(MAKE_DIRECTORY ${to})
+  # No semicolons in the script: CMake would split the command there.
   run(bash -c "set -o pipefail
-    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1
+    then
       git ls-files -z --cached --others --exclude-standard |
-        while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\\0' \"$f\"; done |
+        while IFS= read -r -d '' f
+        do
+          [[ ! -e $f ]] || printf '%s\\0' \"$f\"
+        done |
         tar -c --null -T -
     else
       tar -c --exclude='./build*' --exclude=./dist .
@@ -59,9 +64,22 @@ endforeach()
 list(GET builds 0 first)
 list(GET builds 1 second)
 
+# Every package of the two builds, the debugging symbols' too, byte for byte.
+file(GLOB made RELATIVE ${first} ${first}/*.deb)
+if(NOT made)
+  fail("the first build made no .deb")
+endif()
+foreach(deb IN LISTS made)
+  execute_process(COMMAND cmp ${first}/${deb} ${second}/${deb} RESULT_VARIABLE status
+    OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    fail("${deb} differs between the two builds of the source package (or one lacks it)")
+  endif()
+endforeach()
+
 foreach(name ncubes libviewer-dev)
   set(deb ${name}_${VERSION}_${architecture}.deb)
-  foreach(made ${first}/${deb} ${second}/${deb} ${CPACK_DIR}/${deb})
+  foreach(made ${first}/${deb} ${CPACK_DIR}/${deb})
     if(NOT EXISTS ${made})
       fail("no ${made}")
     endif()
@@ -70,17 +88,12 @@ foreach(name ncubes libviewer-dev)
     continue()
   endif()
 
-  execute_process(COMMAND cmp ${first}/${deb} ${second}/${deb} RESULT_VARIABLE status
-    OUTPUT_QUIET ERROR_QUIET)
-  if(NOT status EQUAL 0)
-    fail("${deb} differs between the two builds of the source package")
-  endif()
-
   # What each build holds, as lists to compare: the files with their modes, the control fields,
   # the members of the control archive (the maintainer scripts).
   foreach(source first CPACK_DIR)
     set(made ${${source}}/${deb})
-    run(sh -c "dpkg-deb --fsys-tarfile '${made}' | tar -tv | awk '{ print $1, $2, $6 }' | sort -k3")
+    # The archives' own top folder, which CPack leaves out, is no file of the package.
+    run(sh -c "dpkg-deb --fsys-tarfile '${made}' | tar -tv | awk '$6 != \"./\" { print $1, $2, $6 }' | sort -k3")
     set(${source}_files "${out}")
     set(fields "")
     foreach(field Package Version Architecture Section Priority Maintainer Depends Recommends
@@ -89,13 +102,12 @@ foreach(name ncubes libviewer-dev)
       string(APPEND fields "${field}: ${out}")
     endforeach()
     set(${source}_fields "${fields}")
-    run(sh -c "dpkg-deb --ctrl-tarfile '${made}' | tar -t | sort")
+    run(sh -c "dpkg-deb --ctrl-tarfile '${made}' | tar -t | grep -vx './' | sort")
     set(${source}_control "${out}")
   endforeach()
   foreach(what files fields control)
     if(NOT first_${what} STREQUAL CPACK_DIR_${what})
-      fail("${name}: the source package's ${what} differ from make package's:\n"
-        "--- dpkg-buildpackage\n${first_${what}}--- CPack\n${CPACK_DIR_${what}}")
+      fail("${name}: the source package's ${what} differ from make package's:\n--- dpkg-buildpackage\n${first_${what}}--- CPack\n${CPACK_DIR_${what}}")
     endif()
   endforeach()
 endforeach()
