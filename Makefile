@@ -11,8 +11,10 @@
 # redraws docs/frame-time.png from a new benchmark run, `make package` makes the Debian packages
 # in build-package/, `make package-arm64` the arm64 ones in build-package-arm64/, `make release`
 # every artefact of a release into dist/ from a clean tree, reproducibly, `make
-# check-reproducible` checks that, and `make test-debian13` runs `make test` in a Debian 13
-# root on a clean clone of the current commit (as root).
+# check-reproducible` checks that, `make test-debian13` runs `make test` in a Debian 13
+# root on a clean clone of the current commit (as root), and `make check-source-package` builds
+# the source package (debian/) in fresh Debian 12 and 13 roots and runs its autopkgtest (as
+# root).
 BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
 WINDOWS_DIR ?= build-windows
@@ -21,6 +23,8 @@ DIST_DIR ?= dist
 REPRODUCIBLE_DIR ?= build-reproducible
 ARM64_DIR ?= build-arm64
 PACKAGE_ARM64_DIR ?= build-package-arm64
+SOURCE_PACKAGE_DIR ?= build-source-package
+SOURCE_PACKAGE_SUITES ?= bookworm trixie
 JOBS ?= 2
 WERROR := $(if $(filter true,$(CI)),-DNCUBES_WERROR=ON)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release $(WERROR)
@@ -33,8 +37,8 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
 .PHONY: all build build-tests build-sanitized run test quick test-windows package-windows test-arm64 \
-	test-debian13 check pictures package package-arm64 release check-reproducible fuzz bench \
-	bench-instructions bench-plot clean
+	test-debian13 check-source-package check pictures package package-arm64 release \
+	check-reproducible fuzz bench bench-instructions bench-plot clean
 
 all: build
 
@@ -98,6 +102,12 @@ test-windows: package-windows
 # in /var/cache/ncubes/), on a clean clone of HEAD, with fresh build folders.
 test-debian13:
 	scripts/test-debian13
+
+# The source package of HEAD built in a fresh root of each suite holding build-essential and its
+# Build-Depends alone, and its autopkgtest run on what that built (docs/debian-package.md).
+check-source-package:
+	scripts/install-deps source-package
+	scripts/check-source-package $(SOURCE_PACKAGE_DIR) $(SOURCE_PACKAGE_SUITES)
 
 # The arm64 build, cross-compiled with Debian's aarch64 GCC into $(ARM64_DIR), against a root of
 # Debian 12's arm64 packages made there once (scripts/arm64-sysroot): the toolkit, the program
