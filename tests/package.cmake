@@ -204,16 +204,9 @@ if(APT_CONFIG)
   endif()
 endif()
 
-# lintian on both packages, down to its informational and pedantic tags: any finding fails,
-# (nothing is overridden: the program is stripped as debhelper strips it).
+# Nothing is overridden: the program is stripped as debhelper strips it.
 file(GLOB debs ${tree}/*.deb)
-execute_process(COMMAND lintian --fail-on error,warning,info,pedantic --info --pedantic ${debs}
-  OUTPUT_VARIABLE findings ERROR_VARIABLE findings RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  fail("lintian (status ${status}):\n${findings}")
-else()
-  message(STATUS "lintian:\n${findings}")
-endif()
+lintian_clean("the packages" ${debs})
 
 if(failures)
   message(FATAL_ERROR "${failures}")

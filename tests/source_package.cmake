@@ -112,14 +112,8 @@ foreach(name ncubes libviewer-dev)
   endforeach()
 endforeach()
 
-file(GLOB changes ${first}/ncubes_${VERSION}_${architecture}.changes)
-execute_process(COMMAND lintian --fail-on error,warning,info,pedantic --info --pedantic ${changes}
-  OUTPUT_VARIABLE findings ERROR_VARIABLE findings RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  fail("lintian on the source package (status ${status}):\n${findings}")
-else()
-  message(STATUS "lintian ${changes}:\n${findings}")
-endif()
+lintian_clean("the source package and its packages"
+  ${first}/ncubes_${VERSION}_${architecture}.changes)
 
 if(failures)
   message(FATAL_ERROR "${failures}")
