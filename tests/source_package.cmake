@@ -8,7 +8,12 @@
 #     informational and pedantic tags, but what debian/ overrides with its reasons.
 # The builds leave the tests out (the nocheck profile): this tree runs them itself.
 #
-#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCPACK_DIR=... -DVERSION=... -P source_package.cmake
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCPACK_DIR=... -DVERSION=... -DCPACK_VERSION=...
+#         -P source_package.cmake
+#
+# VERSION is the changelog's, which the source package carries; CPACK_VERSION the one of
+# make package's packages, which past a release names the commits since it too (X.Y.Z+N.gHASH):
+# the one field the two may differ in.
 
 include(${CMAKE_CURRENT_LIST_DIR}/script_checks.cmake)
 
@@ -79,7 +84,8 @@ endforeach()
 
 foreach(name ncubes libviewer-dev)
   set(deb ${name}_${VERSION}_${architecture}.deb)
-  foreach(made ${first}/${deb} ${CPACK_DIR}/${deb})
+  set(cpack_deb ${name}_${CPACK_VERSION}_${architecture}.deb)
+  foreach(made ${first}/${deb} ${CPACK_DIR}/${cpack_deb})
     if(NOT EXISTS ${made})
       fail("no ${made}")
     endif()
@@ -91,12 +97,15 @@ foreach(name ncubes libviewer-dev)
   # What each build holds, as lists to compare: the files with their modes, the control fields,
   # the members of the control archive (the maintainer scripts).
   foreach(source first CPACK_DIR)
-    set(made ${${source}}/${deb})
+    set(made ${first}/${deb})
+    if(source STREQUAL "CPACK_DIR")
+      set(made ${CPACK_DIR}/${cpack_deb})
+    endif()
     # The archives' own top folder, which CPack leaves out, is no file of the package.
     run(sh -c "dpkg-deb --fsys-tarfile '${made}' | tar -tv | awk '$6 != \"./\" { print $1, $2, $6 }' | sort -k3")
     set(${source}_files "${out}")
     set(fields "")
-    foreach(field Package Version Architecture Section Priority Maintainer Depends Recommends
+    foreach(field Package Architecture Section Priority Maintainer Depends Recommends
         Suggests Pre-Depends Conflicts Breaks Provides Replaces Description)
       run(dpkg-deb --field ${made} ${field})
       string(APPEND fields "${field}: ${out}")
