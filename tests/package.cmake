@@ -97,7 +97,8 @@ check_package(libviewer-dev
     usr/${LIBDIR}/cmake/viewer/viewerTargets-release.cmake usr/${LIBDIR}/pkgconfig/viewer.pc
     usr/share/doc/libviewer-dev/copyright usr/share/doc/libviewer-dev/changelog.gz
     usr/share/doc/libviewer-dev/examples/teapot/CMakeLists.txt
-    usr/share/doc/libviewer-dev/examples/teapot/main.cpp)
+    usr/share/doc/libviewer-dev/examples/teapot/main.cpp
+    usr/share/doc/libviewer-dev/examples/teapot/teapot.rc)
 
 set(pc_file ${WORK_DIR}/unpacked/libviewer-dev/usr/${LIBDIR}/pkgconfig/viewer.pc)
 if(EXISTS ${pc_file})
