@@ -214,7 +214,7 @@ TEST(Dragging, ZoomDraggedThousandsOfPixelsAndBackRestoresThePicture) {
   ASSERT_NE(window, 0u) << program.errorOutput();
   ASSERT_EQ(xdriver::waitForPicture(screen.display(), window).width, kWidth);
   xdriver::resize(screen.display(), window, kWidth, kTallHeight);
-  const Image tall = xdriver::waitForSteady(screen.display(), window, [&](const Image &now) {
+  const Image tall = xdriver::waitForSettled(screen.display(), window, [&](const Image &now) {
     return now.height == kTallHeight && now.width == kWidth && redOutline(now).right >= 0;
   });
   ASSERT_EQ(tall.height, kTallHeight);
@@ -227,7 +227,7 @@ TEST(Dragging, ZoomDraggedThousandsOfPixelsAndBackRestoresThePicture) {
     const Image far = xdriver::waitForChange(screen.display(), window, tall);
     EXPECT_GT(pixelsDifferingFromShifted(tall, far, 0, 0), 20 * tolerated);
     xdriver::drag(screen.display(), window, Ctrl, kWidth / 2, there, kWidth / 2, back, 140);
-    const Image restored = xdriver::waitForSteady(screen.display(), window, [&](const Image &now) {
+    const Image restored = xdriver::waitForSettled(screen.display(), window, [&](const Image &now) {
       return pixelsDifferingFromShifted(tall, now, 0, 0) <= tolerated;
     });
     EXPECT_EQ(restored.height, kTallHeight) << "the first picture never came back";

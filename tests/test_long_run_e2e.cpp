@@ -292,7 +292,7 @@ TEST(ManyCubes, TwentyThousandAreAllDrawnAndCountingDownBringsBackTheFirstPictur
 
   typeRepeatedly(viewer.display(), fewer, kFirstCount - 1);
   const Image oneCube =
-      xdriver::waitForSteady(viewer.display(), viewer.window, [](const Image &now) {
+      xdriver::waitForSettled(viewer.display(), viewer.window, [](const Image &now) {
         for (int i = 1; i < kFirstCount; ++i) {
           const WindowPoint c = initialCubeCentre(i, kFirstCount);
           if (!isBlackAt(now, c.x, c.y)) return false;
@@ -306,12 +306,12 @@ TEST(ManyCubes, TwentyThousandAreAllDrawnAndCountingDownBringsBackTheFirstPictur
   const auto start = Clock::now();
   typeRepeatedly(viewer.display(), more, kManyCubes - 1);
   xdriver::typeKey(viewer.display(), "space");
-  const Image withGrid = xdriver::waitForSteady(
+  const Image withGrid = xdriver::waitForSettled(
       viewer.display(), viewer.window,
       [](const Image &now) { return greyPixels(now) > kGridPixels; }, 120);
   ASSERT_EQ(withGrid.width, kWindowWidth) << "the grid never showed";
   xdriver::typeKey(viewer.display(), "space");
-  const Image many = xdriver::waitForSteady(
+  const Image many = xdriver::waitForSettled(
       viewer.display(), viewer.window, [](const Image &now) { return greyPixels(now) == 0; }, 120);
   ASSERT_EQ(many.width, kWindowWidth) << "the grid never went";
 

@@ -38,7 +38,7 @@ Step drag(unsigned modifiers, int fromX, int fromY, int toX, int toY) {
 Step resize(int width, int height) {
   return [=](const ViewerSession &viewer, const Image &before) {
     xdriver::resize(viewer.display(), viewer.window, width, height);
-    return xdriver::waitForSteady(viewer.display(), viewer.window, [&](const Image &now) {
+    return xdriver::waitForSettled(viewer.display(), viewer.window, [&](const Image &now) {
       return xdriver::redrawnAfterResize(now, before, width, height);
     });
   };

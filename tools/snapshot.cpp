@@ -39,7 +39,7 @@ xdriver::Image play(const snapshot::Step &step, xdriver::Program &program, Displ
       break;
   }
   // An empty capture with the program gone means the window went with it.
-  xdriver::Image after = xdriver::waitForSteady(display, window, [&](const xdriver::Image &now) {
+  xdriver::Image after = xdriver::waitForSettled(display, window, [&](const xdriver::Image &now) {
     return now.width > 0 ? shown(now) : !program.running();
   });
   return after;

@@ -28,7 +28,7 @@ bool activateByClick(const ViewerSession &viewer) {
     if (xdriver::waitForChange(viewer.display(), viewer.window, viewer.first, kKeySeconds) !=
         viewer.first) {
       xdriver::typeKey(viewer.display(), "X");
-      return xdriver::waitForSteady(viewer.display(), viewer.window,
+      return xdriver::waitForSettled(viewer.display(), viewer.window,
                                     [&](const xdriver::Image &now) { return now == viewer.first; })
                  .width > 0;
     }
@@ -80,7 +80,9 @@ ViewerSession::ViewerSession(const std::vector<std::string> &arguments, Build bu
   if (!window) return;
   if (!screen.waitUntilManaged(window))
     ADD_FAILURE() << "the desktop never took the window on" << desktopLog(screen);
-  first = checkpoint(xdriver::waitForPicture(display(), window));
+  first = xdriver::waitForPicture(display(), window);
+  if (first.width == 0) reportFailedWait("the first frame");
+  first = checkpoint(first);
   if (first.width > 0 && build == Build::UnderTest && e2eEnvironment().focusByClick &&
       !activateByClick(*this))
     ADD_FAILURE() << "keys never reached the window after a click in it";
@@ -96,16 +98,30 @@ ViewerSession::~ViewerSession() {
 }
 
 xdriver::Image ViewerSession::changedFrom(const xdriver::Image &before) const {
-  return checkpoint(xdriver::waitForChange(display(), window, before));
+  const xdriver::Image after = xdriver::waitForChange(display(), window, before);
+  if (after == before) reportFailedWait("a picture other than the one before");
+  return checkpoint(after);
 }
 
 bool ViewerSession::shows(const xdriver::Image &expected) const {
-  return steady([&](const xdriver::Image &now) { return now == expected; }).width > 0;
+  return steady([&](const xdriver::Image &now) { return now == expected; },
+                "the picture expected") .width > 0;
 }
 
-xdriver::Image ViewerSession::steady(
-    const std::function<bool(const xdriver::Image &)> &wanted) const {
-  return checkpoint(xdriver::waitForSteady(display(), window, wanted));
+xdriver::Image ViewerSession::steady(const std::function<bool(const xdriver::Image &)> &wanted,
+                                     const std::string &what) const {
+  const xdriver::Image picture = xdriver::waitForSettled(display(), window, wanted);
+  if (picture.width == 0) reportFailedWait(what);
+  return checkpoint(picture);
+}
+
+void ViewerSession::reportFailedWait(const std::string &what) const {
+  const std::string file = "unmet-" + name_ + "-" + std::to_string(++unmet_) + ".png";
+  const xdriver::Image last = xdriver::pictureOfFailedWait();
+  const bool saved = last.width > 0 && xdriver::savePng(last, file);
+  ADD_FAILURE() << "waited " << xdriver::kPatience * xdriver::patienceFactor() << " s for "
+                << what << ": " << xdriver::whyWaitFailed() << "; the window's last picture "
+                << (saved ? "is " + file : std::string("could not be kept"));
 }
 
 xdriver::Image ViewerSession::checkpoint(const xdriver::Image &picture, Window shown) const {
@@ -129,7 +145,7 @@ xdriver::Image ViewerSession::checkpoint(const xdriver::Image &picture, Window s
   if (picture == recorded) return picture;
   // The window may not be done yet (a drag has more motion to draw): wait for the picture.
   const Window of = shown ? shown : window;
-  xdriver::Image now = xdriver::waitForSteady(
+  xdriver::Image now = xdriver::waitForSettled(
       display(), of, [&](const xdriver::Image &image) { return image == recorded; });
   if (now.width > 0) return now;
   xdriver::Image last = xdriver::capture(display(), of);

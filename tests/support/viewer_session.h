@@ -32,12 +32,17 @@ struct ViewerSession {
   xdriver::Image capture() const { return xdriver::capture(display(), window); }
 
   // The helpers below return pictures the test accepts; each is a checkpoint (see checkpoint).
-  // The next steady picture different from `before`.
+  // The next settled picture different from `before`.
   xdriver::Image changedFrom(const xdriver::Image &before) const;
-  // Waits for a steady picture equal to `expected`; true when it came.
+  // Waits for a settled picture equal to `expected`; true when it came.
   bool shows(const xdriver::Image &expected) const;
-  // Waits for a steady picture `wanted` accepts; returns it (empty when none came).
-  xdriver::Image steady(const std::function<bool(const xdriver::Image &)> &wanted) const;
+  // Waits for a settled picture `wanted` accepts, `what` (for the failure's message); returns
+  // it (empty when none came).
+  xdriver::Image steady(const std::function<bool(const xdriver::Image &)> &wanted,
+                        const std::string &what = "the picture the test waits for") const;
+  // Fails the test for a wait that gave up: names `what` it waited for and why it gave up, and
+  // keeps the window's last picture beside the test as unmet-TEST-N.png.
+  void reportFailedWait(const std::string &what) const;
 
   // A picture of `shown` (the program's window when 0) that the test accepts: recorded, when
   // this run records, or compared with the picture the same test accepted at the same point in
@@ -52,6 +57,7 @@ struct ViewerSession {
  private:
   std::string name_;          // the test and this session's place among its sessions
   mutable int pictures_ = 0;  // checkpoints so far
+  mutable int unmet_ = 0;     // waits that gave up so far
 };
 
 // Checks that the window opened 300 x 200 where the program asks, (50, 50), as far as the

@@ -1,6 +1,8 @@
 // Virtual X server, program launcher, window lookup, capture and XTest input.
 #include "xdriver.h"
 
+#include "settle.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -37,8 +39,42 @@ constexpr auto kPollInterval = std::chrono::milliseconds(10);
 int ignoreXError(Display * /*display*/, XErrorEvent * /*error*/) { return 0; }
 
 Clock::time_point deadlineAfter(double seconds) {
-  return Clock::now() +
-         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  return Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(seconds * patienceFactor()));
+}
+
+// Why the last wait that gave up did so.
+std::string &lastWaitFailure() {
+  static std::string why;
+  return why;
+}
+
+// What the window showed when the last wait for a picture gave up.
+Image &lastPicture() {
+  static Image picture;
+  return picture;
+}
+
+// Displays where a wait for the programs to take an input gave up: the next inputs there do not
+// wait again, so that a program that hangs fails its test within one deadline, not one for each
+// event sent to it. A wait that succeeds there clears it.
+std::set<std::string> &unsettledDisplays() {
+  static std::set<std::string> displays;
+  return displays;
+}
+
+// Waits until the programs on the display have taken what was sent to them (see settle.cpp).
+bool waitUntilSettled(Display *display, double seconds) {
+  const std::string name = DisplayString(display);
+  if (unsettledDisplays().count(name)) return false;
+  std::string why;
+  if (waitUntil(
+          [&] { return connectionLost(display) || processesSettled(display, &why); }, seconds))
+    return true;
+  unsettledDisplays().insert(name);
+  lastWaitFailure() = "the program never settled: " + why;
+  std::fprintf(stderr, "xdriver: %s\n", lastWaitFailure().c_str());
+  return false;
 }
 
 // Reads one line from fd, waiting at most until the deadline.
@@ -77,6 +113,7 @@ KeyCode modifierKey(Display *display, unsigned modifier) {
 void fakeKey(Display *display, KeyCode code, bool press) {
   XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
   XSync(display, False);
+  waitUntilSettled(display, kPatience);
 }
 
 // Connections whose server went away; Xlib answers every later call on them at once.
@@ -116,6 +153,19 @@ void closeConnection(Display *display) {
   XCloseDisplay(display);
   lostConnections().erase(display);
 }
+
+double patienceFactor() {
+  static const double factor = [] {
+    const char *setting = std::getenv("NCUBES_TEST_PATIENCE");
+    const double value = setting ? std::atof(setting) : 1.0;
+    return value > 0 ? value : 1.0;  // unset, 0 or not a number: as written
+  }();
+  return factor;
+}
+
+std::string whyWaitFailed() { return lastWaitFailure(); }
+
+Image pictureOfFailedWait() { return lastPicture(); }
 
 bool waitUntil(const std::function<bool()> &ready, double seconds) {
   const auto deadline = deadlineAfter(seconds);
@@ -217,11 +267,13 @@ void Program::start(const char *displayName, const std::vector<std::string> &arg
     throw std::runtime_error("xdriver: fork failed");
   }
   stderrFd_ = err[0];
+  if (displayName) watchProcess(displayName, pid_);
   fcntl(stderrFd_, F_SETFL, O_NONBLOCK);
   fcntl(stderrFd_, F_SETFD, FD_CLOEXEC);
 }
 
 Program::~Program() {
+  forgetProcess(pid_);
   if (!exited_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -234,6 +286,7 @@ bool Program::running() {
   int status;
   if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
   exited_ = true;
+  forgetProcess(pid_);
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return false;
 }
@@ -382,24 +435,38 @@ bool anyLit(const Image &image) {
 
 }  // namespace
 
-Image waitForSteady(Display *display, Window window,
-                    const std::function<bool(const Image &)> &wanted, double seconds) {
-  Image previous, result;
-  waitUntil(
+Image waitForSettled(Display *display, Window window,
+                     const std::function<bool(const Image &)> &wanted, double seconds) {
+  Image result, last;
+  std::string why = "the program never settled";
+  const bool shown = waitUntil(
       [&] {
-        if (connectionLost(display)) return true;
-        Image now = capture(display, window);
-        const bool steady = wanted(now) && now == previous;
-        previous = std::move(now);
-        if (steady) result = previous;
-        return steady;
+        if (connectionLost(display)) {
+          why = "the connection to the X server was lost";
+          return true;
+        }
+        std::string busy;
+        if (!processesSettled(display, &busy)) {
+          why = "the program never settled: " + busy;
+          return false;
+        }
+        unsettledDisplays().erase(DisplayString(display));
+        last = capture(display, window);
+        why = "the program settled, but its window never showed the picture the test waits for";
+        if (!wanted(last)) return false;
+        result = last;
+        return true;
       },
       seconds);
+  if (!shown || result.width == 0) {
+    lastWaitFailure() = why;
+    lastPicture() = last.width > 0 ? last : capture(display, window);
+  }
   return result;
 }
 
 Image waitForPicture(Display *display, Window window, double seconds) {
-  return waitForSteady(display, window, anyLit, seconds);
+  return waitForSettled(display, window, anyLit, seconds);
 }
 
 bool redrawnAfterResize(const Image &now, const Image &before, int width, int height) {
@@ -413,7 +480,7 @@ bool redrawnAfterResize(const Image &now, const Image &before, int width, int he
 }
 
 Image waitForChange(Display *display, Window window, const Image &before, double seconds) {
-  Image after = waitForSteady(
+  Image after = waitForSettled(
       display, window, [&](const Image &now) { return now.width > 0 && now != before; }, seconds);
   return after.width > 0 ? after : before;
 }
@@ -475,6 +542,7 @@ void movePointer(Display *display, Window window, int x, int y) {
   if (companion != pointerCompanions().end()) companion->second(g.x + x, g.y + y);
   XTestFakeMotionEvent(display, DefaultScreen(display), g.x + x, g.y + y, CurrentTime);
   XSync(display, False);
+  waitUntilSettled(display, kPatience);
 }
 
 void setPointerCompanion(Display *display, std::function<void(int x, int y)> follow) {
@@ -487,11 +555,13 @@ void setPointerCompanion(Display *display, std::function<void(int x, int y)> fol
 void pressButton(Display *display, int button) {
   XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
   XSync(display, False);
+  waitUntilSettled(display, kPatience);
 }
 
 void releaseButton(Display *display, int button) {
   XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
   XSync(display, False);
+  waitUntilSettled(display, kPatience);
 }
 
 void drag(Display *display, Window window, unsigned modifiers, int fromX, int fromY, int toX,

@@ -18,11 +18,22 @@ typedef unsigned long Window;
 namespace xdriver {
 
 // Seconds to wait for anything that should happen at once on an idle machine; generous, since
-// CI machines are shared and the first GL context of a run is slow.
+// CI machines are shared and the first GL context of a run is slow. Deadlines only catch hangs:
+// no wait takes its answer from time passing.
 constexpr double kPatience = 30.0;
 
-// Calls `ready` until it returns true or `seconds` have passed; returns its last answer.
+// What every deadline of the driver is multiplied by: NCUBES_TEST_PATIENCE from the
+// environment (a positive number; 1 when unset), so that a slow machine or emulator waits
+// longer without a change to the code.
+double patienceFactor();
+
+// Calls `ready` until it returns true or `seconds` (times patienceFactor) have passed; returns
+// its last answer.
 bool waitUntil(const std::function<bool()> &ready, double seconds = kPatience);
+
+// Why the last wait for the programs or for a picture gave up, in words, and what the window
+// showed then (empty when no wait for a picture gave up).
+std::string whyWaitFailed();
 
 // Makes a lost connection to the server (it crashed or was stopped) a state the driver can
 // report instead of the end of the test process, which is what Xlib makes of it by default.
@@ -133,24 +144,35 @@ Geometry geometry(Display *display, Window window);
 // What the window shows now.
 Image capture(Display *display, Window window);
 
-// Waits until the window shows a picture `wanted` accepts and holds it over two captures;
-// returns that picture (empty when the deadline passes).
-Image waitForSteady(Display *display, Window window,
-                    const std::function<bool(const Image &)> &wanted, double seconds = kPatience);
+// The waits below take a picture only once the programs the driver started on the display are
+// settled: every event sent to them taken, the frame after it drawn and handed to the X server,
+// their threads asleep again (settle.cpp). A wait that gives up says why in whyWaitFailed and
+// keeps the last picture for pictureOfFailedWait.
 
-// Waits until the window shows something other than black and holds it over two captures;
+// Waits until the programs are settled and the window then shows a picture `wanted` accepts;
 // returns that picture (empty when the deadline passes).
+Image waitForSettled(Display *display, Window window,
+                     const std::function<bool(const Image &)> &wanted, double seconds = kPatience);
+
+// The same for a picture other than black.
 Image waitForPicture(Display *display, Window window, double seconds = kPatience);
 
-// Waits until the window's picture differs from `before` and holds still; returns it (equal
-// to `before` when the deadline passes).
+// The same for a picture different from `before`; returns it (equal to `before` when the
+// deadline passes).
 Image waitForChange(Display *display, Window window, const Image &before,
                     double seconds = kPatience);
+
+// What the window showed when the last wait for a picture gave up.
+Image pictureOfFailedWait();
 
 // Whether `now` is what a program drew after its window was resized to width x height from
 // the size of `before`: the new size, something lit, and a change where the two overlap. Until
 // the program redraws, the server leaves the old pixels there.
 bool redrawnAfterResize(const Image &now, const Image &before, int width, int height);
+
+// Every input below returns once the programs on the display have taken it (settled, as for
+// the waits above), or once a deadline passed; after one passed, inputs on that display stop
+// waiting until a wait there succeeds again, and the test's next wait names the trouble.
 
 // Modifier keys for input.
 enum Modifier : unsigned { NoModifier = 0, Shift = 1, Ctrl = 2, Alt = 4 };
