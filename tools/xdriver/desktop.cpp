@@ -2,6 +2,8 @@
 // Xwayland.
 #include "desktop.h"
 
+#include "settle.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -34,6 +36,12 @@ constexpr double kSeatPatience = 5.0;
 constexpr double kPlacementTry = 0.5;
 // How long a stopped window manager or compositor and its clients get to end by themselves.
 constexpr double kStopPatience = 5.0;
+// How long a window manager may take to settle after it announced itself. Openbox announces
+// itself before it is done starting, and a window mapped before then may never be shown: with
+// fontconfig's cache empty, as on a new machine, openbox builds it in that time, and the
+// program's window, opened meanwhile, stayed unmapped for good (tried with a private empty
+// cache: 30 s without a window, where waiting for openbox to settle first took 1.3 s in all).
+constexpr double kFirstStartPatience = 10 * kPatience;
 
 std::string readFile(const std::string &path) {
   std::ifstream file(path);
@@ -179,6 +187,15 @@ void Desktop::waitForOpenbox() {
   });
   if (!ready || managerEnded())
     throw std::runtime_error("xdriver: openbox did not start\n" + log());
+  // From here on every wait on the display waits for openbox too: the frames it draws, the
+  // focus it gives.
+  watchProcess(name_, manager_);
+  std::string busy;
+  if (!waitUntil([&] { return managerEnded() || processesSettled(server, &busy); },
+                 kFirstStartPatience) ||
+      managerEnded())
+    throw std::runtime_error("xdriver: openbox never settled after starting: " + busy + "\n" +
+                             log());
 }
 
 void Desktop::connectToXwayland() {
@@ -264,6 +281,7 @@ std::string Desktop::log() const { return directory_.empty() ? "" : readFile(dir
 
 void Desktop::stopManager() {
   if (manager_ > 0) {
+    forgetProcess(manager_);
     kill(-manager_, SIGTERM);
     if (!waitUntil([&] { return managerEnded(); }, kStopPatience)) {
       kill(-manager_, SIGKILL);
