@@ -127,9 +127,7 @@ test-arm64:
 	cmake --install $(ARM64)/ncubes --prefix $(ARM64)/toolkit
 	cmake -S examples/teapot -B $(ARM64)/teapot $(ARM64_CMAKE) -DCMAKE_PREFIX_PATH=$(ARM64)/toolkit
 	cmake --build $(ARM64)/teapot
-	# One test at a time: the emulated programs keep both cores busy, and the native run that
-	# records the pictures the arm64 ones must equal misses its deadlines beside them.
-	cd $(BUILD_DIR) && ctest --output-on-failure -L '^arm64$$'
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L '^arm64$$'
 
 package-arm64:
 	scripts/install-deps arm64

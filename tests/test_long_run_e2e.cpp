@@ -260,6 +260,9 @@ constexpr int kGridPixels = 500;   // grey pixels that show the grid is drawn
 
 // Sends a key `times` times, each a press and a release.
 void typeRepeatedly(Display *display, const std::string &key, int times) {
+  // All at once, as they are meant to pile up: waiting for a frame after each of 20,000 keys
+  // would draw 200 million cubes.
+  const xdriver::InputBurst burst(display);
   for (int i = 0; i < times; ++i) xdriver::typeKey(display, key);
 }
 

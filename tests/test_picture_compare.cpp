@@ -140,3 +140,32 @@ TEST(PictureCompare, ARuleAcceptsUpToItsPixelsAndNoOtherSize) {
   EXPECT_FALSE(
       xdriver::accepts(rule, xdriver::comparePictures(filled(31, 20, 0x102030), reference)));
 }
+
+TEST(PictureCompare, ARowsAllowanceCountsItsPixelsAndTheLevelsOfEach) {
+  const Image reference = filled(30, 20, 0x102030);
+  const struct {
+    const char *allowance;
+    int pixels;      // pixels changed in the picture
+    uint32_t shown;  // what they show instead of 0x102030
+    bool accepted;
+  } cases[] = {
+      {"10:1", 10, 0x102031, true},    // the arm64 teapot's: ten pixels a level off
+      {"10:1", 11, 0x102031, false},   // one pixel more
+      {"10:1", 1, 0x102032, false},    // two levels
+      {"10:1", 0, 0x102030, true},     // the same picture
+      {"0:0", 1, 0x102031, false},     // exact
+      {"5", 5, 0xffffff, true},        // any level
+      {"5", 6, 0xffffff, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.allowance) + ", " + std::to_string(c.pixels) + " pixels");
+    xdriver::PictureRule rule;
+    ASSERT_TRUE(xdriver::parsePictureRule(c.allowance, &rule));
+    Image seen = reference;
+    for (int x = 0; x < c.pixels; ++x) set(seen, x, 5, c.shown);
+    EXPECT_EQ(xdriver::accepts(rule, xdriver::comparePictures(seen, reference)), c.accepted);
+  }
+  xdriver::PictureRule rule;
+  for (const char *wrong : {"", "ten", "10:", "10:1x", "-1:1", "10:256", ":1"})
+    EXPECT_FALSE(xdriver::parsePictureRule(wrong, &rule)) << wrong;
+}

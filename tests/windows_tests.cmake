@@ -64,15 +64,13 @@ set_tests_properties(windows.teapot_from_checkout PROPERTIES LABELS windows
   FIXTURES_REQUIRED windows_download)
 
 # The teapot example built in an unpacked copy of the zip by its README's commands, with the
-# project's tree and the Windows build folder out of sight, and the programs run. The builds
-# run alone: beside them, on two busy cores, the Keys tests under Wine now and then failed where
-# a plain key follows modifier combinations at once, its picture not the plain key's.
+# project's tree and the Windows build folder out of sight, and the programs run.
 set(toolkit_work ${CMAKE_CURRENT_BINARY_DIR}/windows_toolkit)
 add_test(NAME windows.toolkit_build COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_toolkit.sh build
   ${toolkit_work} ${windows_zip} ${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
   ${NCUBES_WINDOWS_DIR} ${PROJECT_SOURCE_DIR})
 set_tests_properties(windows.toolkit_build PROPERTIES LABELS windows
-  FIXTURES_SETUP windows_toolkit RUN_SERIAL ON)
+  FIXTURES_SETUP windows_toolkit)
 add_test(NAME windows.toolkit_run COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_toolkit.sh run
   ${toolkit_work} ${NCUBES_WINE64} $<TARGET_FILE:snapshot> $<TARGET_FILE:teapot>
   ${CMAKE_CURRENT_SOURCE_DIR}/same_picture.cmake)

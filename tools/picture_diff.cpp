@@ -9,14 +9,17 @@
 namespace {
 
 constexpr const char *kUsage =
-    "usage: picture_diff [--drawn-by GL_VERSION] NEW.png REFERENCE.png DIFFERENCE.png\n"
+    "usage: picture_diff [--drawn-by GL_VERSION] [--allow PIXELS[:LEVELS]] NEW.png REFERENCE.png\n"
+    "                    DIFFERENCE.png\n"
     "       picture_diff --rule GL_VERSION\n"
     "Exits 0 when the two pictures match pixel for pixel; otherwise prints where they differ,\n"
     "writes DIFFERENCE.png (differing pixels magenta, the rest dimmed) and exits 1; 2 when a\n"
     "picture cannot be read or written. With --drawn-by, NEW.png was drawn by the OpenGL of that\n"
     "version string (gl_version prints it) and REFERENCE.png is a reference picture: the rule for\n"
     "that OpenGL applies: a difference within it is printed and DIFFERENCE.png written, with exit\n"
-    "status 0. --rule prints that rule.\n";
+    "status 0. --allow accepts, besides, up to PIXELS differing pixels, each by at most LEVELS\n"
+    "channel levels (any when not given): the allowance of that one picture. --rule prints the\n"
+    "rule for an OpenGL.\n";
 
 }  // namespace
 
@@ -30,15 +33,17 @@ int main(int argc, char **argv) {
     std::printf("%s\n", xdriver::referencePictureRule(argv[2]).says.c_str());
     return 0;
   }
-  xdriver::PictureRule rule;  // exact
-  if (argc == 6 && first == "--drawn-by") {
-    rule = xdriver::referencePictureRule(argv[2]);
-    argv += 2;
-    argc -= 2;
-  }
-  if (argc != 4) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  xdriver::PictureRule rule, allowance;  // exact, both
+  for (bool option = true; option && argc > 4;) {
+    const std::string name = argv[1];
+    option = name == "--drawn-by" || name == "--allow";
+    if (name == "--drawn-by") rule = xdriver::referencePictureRule(argv[2]);
+    if (name == "--allow" && !xdriver::parsePictureRule(argv[2], &allowance)) {
+      std::fprintf(stderr, "picture_diff: --allow takes PIXELS or PIXELS:LEVELS, not %s\n",
+                   argv[2]);
+      return 2;
+    }
+    if (option) argv += 2, argc -= 2;
   }
   xdriver::Image seen, reference;
   std::string error;
@@ -48,9 +53,10 @@ int main(int argc, char **argv) {
   }
   const xdriver::PictureDifference difference = xdriver::comparePictures(seen, reference);
   if (!difference.any()) return 0;
-  const bool accepted = xdriver::accepts(rule, difference);
+  const bool byRule = xdriver::accepts(rule, difference);
+  const bool accepted = byRule || xdriver::accepts(allowance, difference);
   const std::string within =
-      accepted ? " (within the " + std::to_string(rule.pixels) + " allowed)" : "";
+      accepted ? " (within " + (byRule ? rule : allowance).says + ")" : "";
   std::printf("%s%s\n", xdriver::describe(difference, seen, reference).c_str(), within.c_str());
   if (!xdriver::savePng(xdriver::differenceImage(seen, reference), argv[3])) {
     std::fprintf(stderr, "picture_diff: cannot write %s\n", argv[3]);

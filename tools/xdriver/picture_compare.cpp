@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 namespace xdriver {
@@ -90,15 +91,29 @@ PictureRule referencePictureRule(const std::string &glVersion) {
   // "Mesa 22.3.6" and "Mesa 22.3.6-1" are that Mesa; "Mesa 22.3.60" is not.
   if (at != std::string::npos &&
       (after == glVersion.size() || !std::isdigit(static_cast<unsigned char>(glVersion[after]))))
-    return {0, "exact: " + reference + " made the reference pictures"};
-  return {kDepthTiePixels, "up to " + std::to_string(kDepthTiePixels) +
+    return {0, 255, "exact: " + reference + " made the reference pictures"};
+  return {kDepthTiePixels, 255, "up to " + std::to_string(kDepthTiePixels) +
                                " differing pixels per picture (depth ties and line ends): the "
                                "reference pictures were made with " +
                                reference};
 }
 
 bool accepts(const PictureRule &rule, const PictureDifference &difference) {
-  return !difference.sizesDiffer && difference.pixels <= rule.pixels;
+  return !difference.sizesDiffer && difference.pixels <= rule.pixels &&
+         (difference.pixels == 0 || difference.largest <= rule.levels);
+}
+
+bool parsePictureRule(const std::string &text, PictureRule *rule) {
+  int pixels = -1, levels = 255;
+  char rest = 0;
+  const int read = std::sscanf(text.c_str(), "%d:%d%c", &pixels, &levels, &rest);
+  const bool plain = text.find(':') == std::string::npos;
+  if (!(plain ? read == 1 : read == 2) || pixels < 0 || levels < 0 || levels > 255) return false;
+  rule->pixels = pixels;
+  rule->levels = levels;
+  rule->says = "up to " + std::to_string(pixels) + " differing pixels" +
+               (levels < 255 ? ", by up to " + std::to_string(levels) + " levels each" : "");
+  return true;
 }
 
 std::string checkAgainstReference(const Image &seen, const std::string &referencePath,

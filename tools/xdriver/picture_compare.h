@@ -36,18 +36,24 @@ struct PictureDifference {
   bool any() const { return sizesDiffer || pixels > 0; }
 };
 
-// Which pictures a comparison accepts: at most `pixels` differing pixels of the same size.
+// Which pictures a comparison accepts: at most `pixels` differing pixels of the same size, each
+// by at most `levels` channel levels.
 struct PictureRule {
   int pixels = 0;
+  int levels = 255;  // any
   std::string says;  // the rule in words, for the test's log
 };
+
+// The rule "PIXELS:LEVELS" (or "PIXELS", by any number of levels) says, as a picture's row
+// gives it to picture_diff --allow; false when the text is not that.
+bool parsePictureRule(const std::string &text, PictureRule *rule);
 
 // The rule for pictures drawn by the OpenGL whose GL_VERSION string is `glVersion` (such as "4.5
 // (Compatibility Profile) Mesa 25.0.7"; gl_version prints it) against the reference pictures:
 // exact on kReferenceMesa, kDepthTiePixels elsewhere.
 PictureRule referencePictureRule(const std::string &glVersion);
 
-// Whether a difference is within the rule.
+// Whether a difference is within the rule: none is within one of 0 pixels.
 bool accepts(const PictureRule &rule, const PictureDifference &difference);
 
 // Compares `seen` with `reference`.

@@ -63,10 +63,16 @@ std::set<std::string> &unsettledDisplays() {
   return displays;
 }
 
+// Displays where inputs are sent as a burst (InputBurst): how many bursts are open there.
+std::map<std::string, int> &bursts() {
+  static std::map<std::string, int> open;
+  return open;
+}
+
 // Waits until the programs on the display have taken what was sent to them (see settle.cpp).
 bool waitUntilSettled(Display *display, double seconds) {
   const std::string name = DisplayString(display);
-  if (unsettledDisplays().count(name)) return false;
+  if (unsettledDisplays().count(name) || bursts()[name] > 0) return false;
   std::string why;
   if (waitUntil(
           [&] { return connectionLost(display) || processesSettled(display, &why); }, seconds))
@@ -487,6 +493,10 @@ Image waitForChange(Display *display, Window window, const Image &before, double
 
 // ---------------------------------------------------------------------------------------------
 // Input
+
+InputBurst::InputBurst(Display *display) : display_(display) { ++bursts()[DisplayString(display)]; }
+
+InputBurst::~InputBurst() { --bursts()[DisplayString(display_)]; }
 
 void pressModifiers(Display *display, unsigned modifiers) {
   for (unsigned m : {Shift, Ctrl, Alt})

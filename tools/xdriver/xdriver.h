@@ -174,6 +174,20 @@ bool redrawnAfterResize(const Image &now, const Image &before, int width, int he
 // the waits above), or once a deadline passed; after one passed, inputs on that display stop
 // waiting until a wait there succeeds again, and the test's next wait names the trouble.
 
+// While one of these lives, inputs on its display do not wait for the programs to take each:
+// for many events a program is meant to take together, as a person's fast typing. The next
+// wait for a picture waits for them to take the lot.
+class InputBurst {
+ public:
+  explicit InputBurst(Display *display);
+  ~InputBurst();
+  InputBurst(const InputBurst &) = delete;
+  InputBurst &operator=(const InputBurst &) = delete;
+
+ private:
+  Display *display_;
+};
+
 // Modifier keys for input.
 enum Modifier : unsigned { NoModifier = 0, Shift = 1, Ctrl = 2, Alt = 4 };
 
