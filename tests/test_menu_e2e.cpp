@@ -25,8 +25,8 @@ Window openMenu(const ViewerSession &viewer) {
 // The menu once freeglut has drawn all of it, a piece at a time: its one entry reads `text`
 // (as drawn by menuTextInk), and nothing else is written in it. Empty when that never shows.
 xdriver::Image drawnMenu(const ViewerSession &viewer, Window menu, const xdriver::Image &text) {
-  return xdriver::waitForSettled(viewer.display(), menu,
-                                [&](const xdriver::Image &now) { return entryInkOf(now) == text; });
+  return xdriver::waitForSettled(
+      viewer.display(), menu, [&](const xdriver::Image &now) { return entryInkOf(now) == text; });
 }
 
 }  // namespace

@@ -149,12 +149,12 @@ TEST(PictureCompare, ARowsAllowanceCountsItsPixelsAndTheLevelsOfEach) {
     uint32_t shown;  // what they show instead of 0x102030
     bool accepted;
   } cases[] = {
-      {"10:1", 10, 0x102031, true},    // the arm64 teapot's: ten pixels a level off
-      {"10:1", 11, 0x102031, false},   // one pixel more
-      {"10:1", 1, 0x102032, false},    // two levels
-      {"10:1", 0, 0x102030, true},     // the same picture
-      {"0:0", 1, 0x102031, false},     // exact
-      {"5", 5, 0xffffff, true},        // any level
+      {"10:1", 10, 0x102031, true},   // the arm64 teapot's: ten pixels a level off
+      {"10:1", 11, 0x102031, false},  // one pixel more
+      {"10:1", 1, 0x102032, false},   // two levels
+      {"10:1", 0, 0x102030, true},    // the same picture
+      {"0:0", 1, 0x102031, false},    // exact
+      {"5", 5, 0xffffff, true},       // any level
       {"5", 6, 0xffffff, false},
   };
   for (const auto &c : cases) {

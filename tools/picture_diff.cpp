@@ -55,8 +55,7 @@ int main(int argc, char **argv) {
   if (!difference.any()) return 0;
   const bool byRule = xdriver::accepts(rule, difference);
   const bool accepted = byRule || xdriver::accepts(allowance, difference);
-  const std::string within =
-      accepted ? " (within " + (byRule ? rule : allowance).says + ")" : "";
+  const std::string within = accepted ? " (within " + (byRule ? rule : allowance).says + ")" : "";
   std::printf("%s%s\n", xdriver::describe(difference, seen, reference).c_str(), within.c_str());
   if (!xdriver::savePng(xdriver::differenceImage(seen, reference), argv[3])) {
     std::fprintf(stderr, "picture_diff: cannot write %s\n", argv[3]);

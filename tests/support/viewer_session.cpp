@@ -29,7 +29,7 @@ bool activateByClick(const ViewerSession &viewer) {
         viewer.first) {
       xdriver::typeKey(viewer.display(), "X");
       return xdriver::waitForSettled(viewer.display(), viewer.window,
-                                    [&](const xdriver::Image &now) { return now == viewer.first; })
+                                     [&](const xdriver::Image &now) { return now == viewer.first; })
                  .width > 0;
     }
   }
@@ -104,8 +104,8 @@ xdriver::Image ViewerSession::changedFrom(const xdriver::Image &before) const {
 }
 
 bool ViewerSession::shows(const xdriver::Image &expected) const {
-  return steady([&](const xdriver::Image &now) { return now == expected; },
-                "the picture expected") .width > 0;
+  return steady([&](const xdriver::Image &now) { return now == expected; }, "the picture expected")
+             .width > 0;
 }
 
 xdriver::Image ViewerSession::steady(const std::function<bool(const xdriver::Image &)> &wanted,
@@ -119,8 +119,8 @@ void ViewerSession::reportFailedWait(const std::string &what) const {
   const std::string file = "unmet-" + name_ + "-" + std::to_string(++unmet_) + ".png";
   const xdriver::Image last = xdriver::pictureOfFailedWait();
   const bool saved = last.width > 0 && xdriver::savePng(last, file);
-  ADD_FAILURE() << "waited " << xdriver::kPatience * xdriver::patienceFactor() << " s for "
-                << what << ": " << xdriver::whyWaitFailed() << "; the window's last picture "
+  ADD_FAILURE() << "waited " << xdriver::kPatience * xdriver::patienceFactor() << " s for " << what
+                << ": " << xdriver::whyWaitFailed() << "; the window's last picture "
                 << (saved ? "is " + file : std::string("could not be kept"));
 }
 

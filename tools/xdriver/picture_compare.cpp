@@ -92,10 +92,11 @@ PictureRule referencePictureRule(const std::string &glVersion) {
   if (at != std::string::npos &&
       (after == glVersion.size() || !std::isdigit(static_cast<unsigned char>(glVersion[after]))))
     return {0, 255, "exact: " + reference + " made the reference pictures"};
-  return {kDepthTiePixels, 255, "up to " + std::to_string(kDepthTiePixels) +
-                               " differing pixels per picture (depth ties and line ends): the "
-                               "reference pictures were made with " +
-                               reference};
+  return {kDepthTiePixels, 255,
+          "up to " + std::to_string(kDepthTiePixels) +
+              " differing pixels per picture (depth ties and line ends): the "
+              "reference pictures were made with " +
+              reference};
 }
 
 bool accepts(const PictureRule &rule, const PictureDifference &difference) {

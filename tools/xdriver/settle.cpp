@@ -20,7 +20,6 @@
 #include "settle.h"
 
 #include <X11/Xlib.h>
-#include <dirent.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
@@ -28,9 +27,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -51,14 +52,14 @@ std::multimap<std::string, pid_t> &watched() {
 // The names in a /proc directory that are numbers: processes, threads or descriptors.
 std::vector<long> numberedEntries(const std::string &directory) {
   std::vector<long> numbers;
-  DIR *dir = opendir(directory.c_str());
-  if (!dir) return numbers;
-  while (const dirent *entry = readdir(dir)) {
-    char *end = nullptr;
-    const long n = std::strtol(entry->d_name, &end, 10);
-    if (end != entry->d_name && *end == '\0') numbers.push_back(n);
+  std::error_code gone;  // the process or thread ended meanwhile: no more entries
+  for (std::filesystem::directory_iterator it(directory, gone), end; !gone && it != end;
+       it.increment(gone)) {
+    const std::string name = it->path().filename().string();
+    char *last = nullptr;
+    const long n = std::strtol(name.c_str(), &last, 10);
+    if (last != name.c_str() && *last == '\0') numbers.push_back(n);
   }
-  closedir(dir);
   return numbers;
 }
 
@@ -141,7 +142,7 @@ UnixSocket describeUnixSocket(int diag, unsigned inode) {
   socket.isUnix = true;
   socket.listening = found->udiag_state == kListening;
   int left = static_cast<int>(header->nlmsg_len - NLMSG_LENGTH(sizeof *found));
-  for (auto *a = reinterpret_cast<const rtattr *>(found + 1); RTA_OK(a, left);
+  for (const auto *a = reinterpret_cast<const rtattr *>(found + 1); RTA_OK(a, left);
        a = RTA_NEXT(a, left)) {
     if (a->rta_type == UNIX_DIAG_PEER) {
       std::memcpy(&socket.peer, RTA_DATA(a), sizeof socket.peer);
@@ -166,6 +167,44 @@ pid_t ownerOf(unsigned inode) {
   return owners.emplace(inode, 0).first->second;  // 0: held by nobody this process can see
 }
 
+// Whether every thread of the process sleeps (a thread gone or a zombie sends nothing more);
+// `ran`, when given, gets each one's run time.
+bool asleep(pid_t pid, std::map<long, unsigned long long> *ran, std::string *why) {
+  const std::vector<long> tids = numberedEntries("/proc/" + std::to_string(pid) + "/task");
+  return std::all_of(tids.begin(), tids.end(), [&](long tid) {
+    const char state = threadState(pid, tid);
+    if (state == '?' || state == 'Z' || state == 'X') return true;
+    if (state != 'S') {
+      if (why)
+        *why = "thread " + std::to_string(tid) + " of process " + std::to_string(pid) +
+               " is in state " + state;
+      return false;
+    }
+    if (ran) (*ran)[tid] = runTime(pid, tid);
+    return true;
+  });
+}
+
+// Whether nothing is queued either way on the process's Unix sockets; adds the processes at
+// their other ends, but for the family's own and this one, to `partners`.
+bool socketsEmpty(int diag, pid_t pid, const std::set<pid_t> &family, std::set<pid_t> *partners,
+                  std::string *why) {
+  for (unsigned inode : socketsOf(pid)) {
+    const UnixSocket s = describeUnixSocket(diag, inode);
+    if (!s.isUnix || s.listening) continue;
+    if (s.unread > 0 || s.unconsumed > 0) {
+      if (why)
+        *why = "process " + std::to_string(pid) + " has " + std::to_string(s.unread) +
+               " bytes unread and " + std::to_string(s.unconsumed) +
+               " not yet read by the other end of a socket";
+      return false;
+    }
+    const pid_t owner = s.peer ? ownerOf(s.peer) : 0;
+    if (owner > 0 && owner != getpid() && family.count(owner) == 0) partners->insert(owner);
+  }
+  return true;
+}
+
 // One look at the processes: true when all of them sleep with nothing queued on their sockets
 // and the processes at the other ends sleep too. `ran` gets each thread's run time.
 bool quietNow(const std::set<pid_t> &family, std::map<long, unsigned long long> *ran,
@@ -175,42 +214,16 @@ bool quietNow(const std::set<pid_t> &family, std::map<long, unsigned long long> 
     if (why) *why = "the kernel's socket diagnostics cannot be opened";
     return false;
   }
-  auto busy = [&](const std::string &what) {
-    if (why) *why = what;
-    close(diag);
-    return false;
-  };
   std::set<pid_t> partners;
-  for (pid_t pid : family) {
-    for (long tid : numberedEntries("/proc/" + std::to_string(pid) + "/task")) {
-      const char state = threadState(pid, tid);
-      // Gone or a zombie: nothing more will come from it.
-      if (state == '?' || state == 'Z' || state == 'X') continue;
-      if (state != 'S')
-        return busy("thread " + std::to_string(tid) + " of process " + std::to_string(pid) +
-                    " is in state " + state);
-      (*ran)[tid] = runTime(pid, tid);
-    }
-    for (unsigned inode : socketsOf(pid)) {
-      const UnixSocket s = describeUnixSocket(diag, inode);
-      if (!s.isUnix || s.listening) continue;
-      if (s.unread > 0 || s.unconsumed > 0)
-        return busy("process " + std::to_string(pid) + " has " + std::to_string(s.unread) +
-                    " bytes unread and " + std::to_string(s.unconsumed) +
-                    " not yet read by the other end of a socket");
-      const pid_t owner = s.peer ? ownerOf(s.peer) : 0;
-      if (owner > 0 && owner != getpid() && family.count(owner) == 0) partners.insert(owner);
-    }
-  }
-  for (pid_t pid : partners)
-    for (long tid : numberedEntries("/proc/" + std::to_string(pid) + "/task")) {
-      const char state = threadState(pid, tid);
-      if (state != 'S' && state != '?' && state != 'Z' && state != 'X')
-        return busy("process " + std::to_string(pid) + ", which the program talks to, is in state " +
-                    state);
-    }
+  bool quiet = true;
+  for (auto pid = family.begin(); quiet && pid != family.end(); ++pid)
+    quiet = asleep(*pid, ran, why) && socketsEmpty(diag, *pid, family, &partners, why);
   close(diag);
-  return true;
+  for (auto pid = partners.begin(); quiet && pid != partners.end(); ++pid) {
+    quiet = asleep(*pid, nullptr, why);
+    if (!quiet && why) *why += ", at the other end of the program's socket";
+  }
+  return quiet;
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ bool waitUntilSettled(Display *display, double seconds) {
   const std::string name = DisplayString(display);
   if (unsettledDisplays().count(name) || bursts()[name] > 0) return false;
   std::string why;
-  if (waitUntil(
-          [&] { return connectionLost(display) || processesSettled(display, &why); }, seconds))
+  if (waitUntil([&] { return connectionLost(display) || processesSettled(display, &why); },
+                seconds))
     return true;
   unsettledDisplays().insert(name);
   lastWaitFailure() = "the program never settled: " + why;
