@@ -116,10 +116,11 @@ KeyCode modifierKey(Display *display, unsigned modifier) {
   }
 }
 
-void fakeKey(Display *display, KeyCode code, bool press) {
+// Sends a key's press or release; `settle`: and waits for the programs to take it.
+void fakeKey(Display *display, KeyCode code, bool press, bool settle = true) {
   XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
   XSync(display, False);
-  waitUntilSettled(display, kPatience);
+  if (settle) waitUntilSettled(display, kPatience);
 }
 
 // Connections whose server went away; Xlib answers every later call on them at once.
@@ -541,7 +542,9 @@ void typeKey(Display *display, const std::string &keysym, unsigned modifiers) {
   // Symbols on a key's second level ("plus", capitals) need Shift.
   if (XkbKeycodeToKeysym(display, code, 0, 0) != symbol) modifiers |= Shift;
   pressModifiers(display, modifiers);
-  fakeKey(display, code, true);
+  // Released at once: a key held while the program draws (seconds under an emulator) would
+  // start the server's auto-repeat. The modifiers, which do not repeat, are taken first.
+  fakeKey(display, code, true, false);
   fakeKey(display, code, false);
   releaseModifiers(display, modifiers);
 }
