@@ -136,8 +136,9 @@ UnixSocket describeUnixSocket(int diag, unsigned inode) {
   const ssize_t size = recv(diag, answer, sizeof answer, 0);
   if (size <= 0) return socket;
   const auto *header = reinterpret_cast<const nlmsghdr *>(answer);
-  if (!NLMSG_OK(header, static_cast<unsigned>(size)) || header->nlmsg_type != SOCK_DIAG_BY_FAMILY)
-    return socket;  // an error: not a Unix socket, or gone
+  const bool described =
+      NLMSG_OK(header, static_cast<unsigned>(size)) && header->nlmsg_type == SOCK_DIAG_BY_FAMILY;
+  if (!described) return socket;  // an error: not a Unix socket, or gone
   const auto *found = static_cast<const unix_diag_msg *>(NLMSG_DATA(header));
   socket.isUnix = true;
   socket.listening = found->udiag_state == kListening;
