@@ -92,7 +92,7 @@ std::string screenText(const std::string &terminal) {
       continue;
     }
     size_t end = i + 2;
-    while (end < terminal.size() && !(terminal[end] >= '@' && terminal[end] <= '~')) ++end;
+    while (end < terminal.size() && (terminal[end] < '@' || terminal[end] > '~')) ++end;
     if (end < terminal.size() && terminal[end] == 'C') {
       const std::string count = terminal.substr(i + 2, end - i - 2);
       text.append(count.empty() ? 1 : std::stoul(count), ' ');
