@@ -5,28 +5,36 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace {
 
 constexpr int kMenuAtX = 150, kMenuAtY = 100;  // where the right button is pressed, in the window
 constexpr int kOnEntryX = 20, kOnEntryY = 12;  // a point of the only entry, in the menu
 constexpr int kOutsideX = 20, kOutsideY = 20;  // a point of the window away from the menu
 
-// Opens the menu with a right press and release at (kMenuAtX, kMenuAtY) and moves the pointer
-// onto its entry; returns the menu window, or 0 when none opened.
+// Opens the menu with a right press and release at (kMenuAtX, kMenuAtY), leaving the pointer
+// there, at the menu's corner, off its entry; returns the menu window, or 0 when none opened.
 Window openMenu(const ViewerSession &viewer) {
   xdriver::movePointer(viewer.display(), viewer.window, kMenuAtX, kMenuAtY);
   xdriver::pressButton(viewer.display(), 3);
   const Window menu = xdriver::findWindow(viewer.display(), "freeglut menu");
   xdriver::releaseButton(viewer.display(), 3);
-  if (menu) xdriver::movePointer(viewer.display(), menu, kOnEntryX, kOnEntryY);
   return menu;
 }
 
 // The menu once freeglut has drawn all of it, a piece at a time: its one entry reads `text`
-// (as drawn by menuTextInk), and nothing else is written in it. Empty when that never shows.
-xdriver::Image drawnMenu(const ViewerSession &viewer, Window menu, const xdriver::Image &text) {
-  return xdriver::waitForSettled(
-      viewer.display(), menu, [&](const xdriver::Image &now) { return entryInkOf(now) == text; });
+// (as drawn by menuTextInk), and nothing else is written in it, in a picture `wanted` accepts.
+// Empty when that never shows.
+xdriver::Image drawnMenu(
+    const ViewerSession &viewer, Window menu, const xdriver::Image &text,
+    const std::function<bool(const xdriver::Image &)> &wanted = [](const xdriver::Image &) {
+      return true;
+    }) {
+  return xdriver::waitForSettled(viewer.display(), menu, [&](const xdriver::Image &now) {
+    return entryInkOf(now) == text && wanted(now);
+  });
 }
 
 }  // namespace
@@ -45,13 +53,22 @@ TEST(QuitMenu, RightClickOpensItWithQuitterWhichEndsTheProgramWithStatusZero) {
   EXPECT_EQ(opened.x, window.x + kMenuAtX);
   EXPECT_EQ(opened.y, window.y + kMenuAtY);
 
-  const xdriver::Image shown = drawnMenu(viewer, menu, quitter);
-  if (shown.width == 0) {
+  // Drawn with the pointer still: a menu that waits for the pointer to move shows black.
+  const xdriver::Image still = drawnMenu(viewer, menu, quitter);
+  if (still.width == 0) {
     const xdriver::Image ink = entryInkOf(xdriver::capture(viewer.display(), menu));
-    FAIL() << "the menu shows no \"Quitter\" alone: its text is " << ink.width << " x "
-           << ink.height << " pixels, \"Quitter\" " << quitter.width << " x " << quitter.height;
+    FAIL() << "with the pointer still, the menu shows no \"Quitter\" alone: its text is "
+           << ink.width << " x " << ink.height << " pixels, \"Quitter\" " << quitter.width << " x "
+           << quitter.height;
   }
-  viewer.checkpoint(shown, menu);
+  viewer.checkpoint(still, menu);
+
+  // On the entry, it is highlighted before the click chooses it.
+  xdriver::movePointer(viewer.display(), menu, kOnEntryX, kOnEntryY);
+  const xdriver::Image highlighted =
+      drawnMenu(viewer, menu, quitter, [&](const xdriver::Image &now) { return now != still; });
+  ASSERT_GT(highlighted.width, 0) << "the entry was never highlighted under the pointer";
+  viewer.checkpoint(highlighted, menu);
 
   xdriver::pressButton(viewer.display(), 1);
   xdriver::releaseButton(viewer.display(), 1);
@@ -67,18 +84,36 @@ TEST(QuitMenu, DismissingItChangesNothing) {
   const xdriver::Image quitter =
       menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
   ASSERT_GT(quitter.width, 0);
-  const Window menu = openMenu(viewer);
-  ASSERT_NE(menu, 0u) << "no menu opened";
-  ASSERT_GT(drawnMenu(viewer, menu, quitter).width, 0) << "the menu was never drawn";
 
-  // A click away from the menu closes it without choosing.
-  xdriver::movePointer(viewer.display(), viewer.window, kOutsideX, kOutsideY);
-  xdriver::pressButton(viewer.display(), 1);
-  xdriver::releaseButton(viewer.display(), 1);
-  EXPECT_TRUE(xdriver::waitUntil([&] { return !xdriver::isViewable(viewer.display(), menu); }))
-      << "the menu stayed open";
-  EXPECT_TRUE(viewer.shows(viewer.first));
-  EXPECT_TRUE(viewer.program.running());
+  // Clicks away from the menu, each closing it without choosing: one above and left of it, and
+  // one as far right of and below it as the window lies from the screen's corner, where a click
+  // in the window's coordinates, taken for the screen's, would land on the entry.
+  const xdriver::Geometry window = xdriver::geometry(viewer.display(), viewer.window);
+  const struct {
+    int x, y;
+  } clicks[] = {{kOutsideX, kOutsideY},
+                {window.x + kMenuAtX + kOnEntryX, window.y + kMenuAtY + kOnEntryY}};
+  for (const auto &click : clicks) {
+    SCOPED_TRACE("a click at " + std::to_string(click.x) + "," + std::to_string(click.y) +
+                 " in the window");
+    const Window menu = openMenu(viewer);
+    ASSERT_NE(menu, 0u) << "no menu opened";
+    ASSERT_GT(drawnMenu(viewer, menu, quitter).width, 0) << "the menu was never drawn";
+    const xdriver::Geometry opened = xdriver::geometry(viewer.display(), menu);
+    const int onScreenX = window.x + click.x, onScreenY = window.y + click.y;
+    ASSERT_TRUE(click.x < window.width && click.y < window.height &&
+                (onScreenX < opened.x || onScreenX >= opened.x + opened.width ||
+                 onScreenY < opened.y || onScreenY >= opened.y + opened.height))
+        << "the click is not in the window away from the menu";
+
+    xdriver::movePointer(viewer.display(), viewer.window, click.x, click.y);
+    xdriver::pressButton(viewer.display(), 1);
+    xdriver::releaseButton(viewer.display(), 1);
+    EXPECT_TRUE(xdriver::waitUntil([&] { return !xdriver::isViewable(viewer.display(), menu); }))
+        << "the menu stayed open";
+    ASSERT_TRUE(viewer.program.running()) << "the program ended";
+    EXPECT_TRUE(viewer.shows(viewer.first));
+  }
 
   // The program still answers keys.
   xdriver::typeKey(viewer.display(), "x");

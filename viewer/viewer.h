@@ -210,10 +210,12 @@ const float *colorRedAlpha(float alpha);
 // ---------------------------------------------------------------------------------------------
 // Quit menu
 
-// Attaches a right-button menu with the single entry "Quitter" to the current window.
+// Attaches a right-button menu with the single entry "Quitter" to the current window. Call it
+// right after glutCreateWindow: freeglut makes the menu's own window next, which the toolkit
+// looks after, and the toolkit takes glutMenuStatusFunc (docs/toolkit.md says why).
 void quitMenuCreate();
 
-// GLUT menu callback: the entry ends the process with status 0.
+// What choosing the entry calls: its value, 0, ends the process with status 0.
 void quitMenuSelect(int value);
 
 #pragma pop_macro("far")
