@@ -116,11 +116,17 @@ KeyCode modifierKey(Display *display, unsigned modifier) {
   }
 }
 
+// Hands the input events queued so far to the server; `settle`: and waits for the programs to
+// take them.
+void deliver(Display *display, bool settle = true) {
+  XSync(display, False);
+  if (settle) waitUntilSettled(display, kPatience);
+}
+
 // Sends a key's press or release; `settle`: and waits for the programs to take it.
 void fakeKey(Display *display, KeyCode code, bool press, bool settle = true) {
   XTestFakeKeyEvent(display, code, press ? True : False, CurrentTime);
-  XSync(display, False);
-  if (settle) waitUntilSettled(display, kPatience);
+  deliver(display, settle);
 }
 
 // Connections whose server went away; Xlib answers every later call on them at once.
@@ -554,8 +560,7 @@ void movePointer(Display *display, Window window, int x, int y) {
   const auto companion = pointerCompanions().find(display);
   if (companion != pointerCompanions().end()) companion->second(g.x + x, g.y + y);
   XTestFakeMotionEvent(display, DefaultScreen(display), g.x + x, g.y + y, CurrentTime);
-  XSync(display, False);
-  waitUntilSettled(display, kPatience);
+  deliver(display);
 }
 
 void setPointerCompanion(Display *display, std::function<void(int x, int y)> follow) {
@@ -567,14 +572,12 @@ void setPointerCompanion(Display *display, std::function<void(int x, int y)> fol
 
 void pressButton(Display *display, int button) {
   XTestFakeButtonEvent(display, static_cast<unsigned>(button), True, CurrentTime);
-  XSync(display, False);
-  waitUntilSettled(display, kPatience);
+  deliver(display);
 }
 
 void releaseButton(Display *display, int button) {
   XTestFakeButtonEvent(display, static_cast<unsigned>(button), False, CurrentTime);
-  XSync(display, False);
-  waitUntilSettled(display, kPatience);
+  deliver(display);
 }
 
 void drag(Display *display, Window window, unsigned modifiers, int fromX, int fromY, int toX,
