@@ -98,8 +98,11 @@ set_tests_properties(windows.program PROPERTIES LABELS windows
   ENVIRONMENT "${wine_environment};NCUBES_WINE64=${NCUBES_WINE64};NCUBES_WINDOWS_FOLDER=${windows_folder};NCUBES_LINUX_PROGRAM=$<TARGET_FILE:ncubes>;NCUBES_ANSWER_BOX=${answer_box};NCUBES_ICON=${PROJECT_SOURCE_DIR}/desktop/icons/ncubes.ico;NCUBES_ICOTOOL=${NCUBES_ICOTOOL};NCUBES_WORK_DIR=${program_work}"
   RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_download;windows_answer_box")
 
-# Wine's server outlives the last Windows program by a few seconds; the run ends with it.
+# Wine's server outlives the last Windows program by a few seconds, and the end-to-end tests keep
+# one for each session until it ends (viewer_session.h); the run ends with the server, even one
+# a stopped test left.
 get_filename_component(wine_dir ${NCUBES_WINE64} DIRECTORY)
-add_test(NAME windows.wine_ends COMMAND ${wine_dir}/wineserver --wait)
+add_test(NAME windows.wine_ends COMMAND sh -c "\"$0\" -k 2>/dev/null; \"$0\" --wait"
+  ${wine_dir}/wineserver)
 set_tests_properties(windows.wine_ends PROPERTIES ENVIRONMENT "${wine_environment}"
   LABELS windows FIXTURES_CLEANUP wine)

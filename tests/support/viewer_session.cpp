@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 // After the test framework, whose names Xlib's macros (None, Bool) would otherwise replace.
@@ -70,8 +72,51 @@ std::vector<std::string> programCommand(const std::vector<std::string> &argument
 
 bool testsAnotherBuild() { return programCommand({}) != programCommand({}, Build::Native); }
 
+namespace {
+
+// Runs a command to its end on the display (none when empty); says why when it did not exit
+// with 0 in time.
+std::string runToEnd(const std::string &displayName, const std::vector<std::string> &argv) {
+  auto command = displayName.empty() ? std::make_unique<xdriver::Program>(argv)
+                                     : std::make_unique<xdriver::Program>(displayName, argv);
+  int status = -1;
+  if (!command->waitExit(&status)) return argv[0] + " " + argv[1] + " never ended";
+  if (status != 0)
+    return argv[0] + " " + argv[1] + ": status " + std::to_string(status) + ", " +
+           command->errorOutput();
+  return "";
+}
+
+}  // namespace
+
+LauncherSession::LauncherSession(const std::string &displayName, Build build) {
+  const std::vector<std::string> &launcher = e2eEnvironment().launcher;
+  if (build != Build::UnderTest || launcher.empty()) return;
+  const std::string &wine = launcher[0];
+  const size_t slash = wine.rfind('/');
+  if (wine.compare(slash == std::string::npos ? 0 : slash + 1, 4, "wine") != 0) return;
+  wineserver_ = (slash == std::string::npos ? "" : wine.substr(0, slash + 1)) + "wineserver";
+  // A server left by a session before this one ends first (-k fails when there is none).
+  runToEnd("", {wineserver_, "-k"});
+  std::string trouble = runToEnd("", {wineserver_, "--wait"});
+  if (trouble.empty()) trouble = runToEnd("", {wineserver_, "-p"});
+  if (trouble.empty())
+    trouble =
+        runToEnd(displayName, {"/bin/sh", "-c", "exec \"$@\" >>wine-sessions.log 2>&1 </dev/null",
+                               "sh", wine, "cmd", "/c", "exit"});
+  if (!trouble.empty()) ADD_FAILURE() << "Wine's session did not start: " << trouble;
+}
+
+LauncherSession::~LauncherSession() {
+  if (wineserver_.empty()) return;
+  runToEnd("", {wineserver_, "-k"});
+  const std::string trouble = runToEnd("", {wineserver_, "--wait"});
+  if (!trouble.empty()) ADD_FAILURE() << "Wine's session did not end: " << trouble;
+}
+
 ViewerSession::ViewerSession(const std::vector<std::string> &arguments, Build build)
     : screen(e2eEnvironment().desktop),
+      launcherSession(screen.name(), build),
       program(screen.name(), programCommand(arguments, build)),
       name_(sessionName()) {
   // A key held up on a busy machine must not turn into several.

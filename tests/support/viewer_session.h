@@ -19,6 +19,23 @@ std::vector<std::string> programCommand(const std::vector<std::string> &argument
 // Whether the tests run another build than this tree's own program.
 bool testsAnotherBuild();
 
+// Under Wine, a Wine session for one ViewerSession: its server kept from before the program
+// starts until after it ends, and Wine's own services started by a console command whose output
+// goes to wine-sessions.log in the working directory. Otherwise the program would be the first
+// of a session: the services would share its standard error (a service's crash report on a busy
+// machine read as the program's), and a program started as the server of the last session was
+// ending would lose its connection ("recvmsg: Connection reset by peer"). Nothing otherwise.
+class LauncherSession {
+ public:
+  LauncherSession(const std::string &displayName, Build build);
+  ~LauncherSession();
+  LauncherSession(const LauncherSession &) = delete;
+  LauncherSession &operator=(const LauncherSession &) = delete;
+
+ private:
+  std::string wineserver_;  // empty: not under Wine
+};
+
 struct ViewerSession {
   explicit ViewerSession(const std::vector<std::string> &arguments = {},
                          Build build = Build::UnderTest);
@@ -50,6 +67,7 @@ struct ViewerSession {
   xdriver::Image checkpoint(const xdriver::Image &picture, Window shown = 0) const;
 
   xdriver::Desktop screen;
+  LauncherSession launcherSession;  // before the program and after it
   xdriver::Program program;
   Window window = 0;
   xdriver::Image first;  // the first frame
