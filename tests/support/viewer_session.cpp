@@ -74,17 +74,13 @@ bool testsAnotherBuild() { return programCommand({}) != programCommand({}, Build
 
 namespace {
 
-// Runs a command to its end on the display (none when empty); says why when it did not exit
-// with 0 in time.
-std::string runToEnd(const std::string &displayName, const std::vector<std::string> &argv) {
+// Runs a command to its end on the display (none when empty); its exit status, or -1 when it
+// did not end in time.
+int runToEnd(const std::string &displayName, const std::vector<std::string> &argv) {
   auto command = displayName.empty() ? std::make_unique<xdriver::Program>(argv)
                                      : std::make_unique<xdriver::Program>(displayName, argv);
   int status = -1;
-  if (!command->waitExit(&status)) return argv[0] + " " + argv[1] + " never ended";
-  if (status != 0)
-    return argv[0] + " " + argv[1] + ": status " + std::to_string(status) + ", " +
-           command->errorOutput();
-  return "";
+  return command->waitExit(&status) ? status : -1;
 }
 
 }  // namespace
@@ -96,22 +92,23 @@ LauncherSession::LauncherSession(const std::string &displayName, Build build) {
   const size_t slash = wine.rfind('/');
   if (wine.compare(slash == std::string::npos ? 0 : slash + 1, 4, "wine") != 0) return;
   wineserver_ = (slash == std::string::npos ? "" : wine.substr(0, slash + 1)) + "wineserver";
-  // A server left by a session before this one ends first (-k fails when there is none).
+  // A server left by a session before this one ends first (-k fails when there is none). The
+  // console command's status is its own: Wine's services start whatever it returns.
   runToEnd("", {wineserver_, "-k"});
-  std::string trouble = runToEnd("", {wineserver_, "--wait"});
-  if (trouble.empty()) trouble = runToEnd("", {wineserver_, "-p"});
-  if (trouble.empty())
-    trouble =
-        runToEnd(displayName, {"/bin/sh", "-c", "exec \"$@\" >>wine-sessions.log 2>&1 </dev/null",
-                               "sh", wine, "cmd", "/c", "exit"});
-  if (!trouble.empty()) ADD_FAILURE() << "Wine's session did not start: " << trouble;
+  if (runToEnd("", {wineserver_, "--wait"}) < 0)
+    ADD_FAILURE() << "Wine's server of the last session never ended";
+  else if (runToEnd("", {wineserver_, "-p"}) != 0)
+    ADD_FAILURE() << "Wine's server did not start (wineserver -p)";
+  else if (runToEnd(displayName,
+                    {"/bin/sh", "-c", "exec \"$@\" >>wine-sessions.log 2>&1 </dev/null", "sh", wine,
+                     "cmd", "/c", "exit"}) < 0)
+    ADD_FAILURE() << "Wine's services never started (cmd /c exit did not end)";
 }
 
 LauncherSession::~LauncherSession() {
   if (wineserver_.empty()) return;
   runToEnd("", {wineserver_, "-k"});
-  const std::string trouble = runToEnd("", {wineserver_, "--wait"});
-  if (!trouble.empty()) ADD_FAILURE() << "Wine's session did not end: " << trouble;
+  if (runToEnd("", {wineserver_, "--wait"}) < 0) ADD_FAILURE() << "Wine's server never ended";
 }
 
 ViewerSession::ViewerSession(const std::vector<std::string> &arguments, Build build)
