@@ -15,8 +15,9 @@ using xdriver::Image;
 // Both builds render with Mesa, but on different depth buffers: freeglut on X11 takes the
 // deepest the server offers (32 bits with llvmpipe), freeglut on Windows asks for 24 bits. Where
 // lines lie on surfaces at the same depth the two break the ties differently, here and there a
-// pixel, which xdriver::kDepthTiePixels allows.
-using xdriver::kDepthTiePixels;
+// pixel, each by any number of levels: up to 11 were seen in a 400 x 250 picture under Wine. A
+// step played wrong, or a change to the drawing, moves hundreds.
+constexpr int kDepthTiePixels = 20;
 
 // One step of the script, played on a session; returns the picture it leads to.
 using Step = std::function<Image(const ViewerSession &, const Image &before)>;
