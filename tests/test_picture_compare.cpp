@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -107,38 +109,132 @@ TEST(PictureCompare, CheckLeavesTheNewPictureAndTheDifferenceAndNamesThem) {
     std::remove(path.c_str());
 }
 
-TEST(PictureCompare, ReferencePicturesAreExactOnTheirOwnMesaAndAllowTwentyPixelsElsewhere) {
+TEST(PictureCompare, TheMesaVersionIsTheNumberAfterMesa) {
   const struct {
     const char *glVersion;
-    int pixels;
+    const char *mesa;
   } cases[] = {
-      {"4.5 (Compatibility Profile) Mesa 22.3.6", 0},  // Debian 12's: made the references
-      {"4.5 (Compatibility Profile) Mesa 22.3.6-1+deb12u1", 0},
-      {"4.5 (Compatibility Profile) Mesa 25.0.7-2", 20},  // Debian 13's
-      {"4.5 (Compatibility Profile) Mesa 22.3.60", 20},
-      {"4.5 (Compatibility Profile) Mesa 22.3.5", 20},
-      {"", 20},
+      {"4.5 (Compatibility Profile) Mesa 22.3.6", "22.3.6"},  // Debian 12's
+      {"4.5 (Compatibility Profile) Mesa 22.3.6-1+deb12u1", "22.3.6"},
+      {"4.5 (Compatibility Profile) Mesa 25.0.7-2", "25.0.7"},  // Debian 13's
+      {"4.5 (Compatibility Profile) Mesa 22.3.60", "22.3.60"},
+      {"4.6 (Compatibility Profile) Mesa 24.3.0-devel (git-1a2b3c4d)", "24.3.0"},
+      {"4.6.0 NVIDIA 535.183.01", ""},
+      {"", ""},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.glVersion);
-    const xdriver::PictureRule rule = xdriver::referencePictureRule(c.glVersion);
-    EXPECT_EQ(rule.pixels, c.pixels);
-    EXPECT_NE(rule.says.find("Mesa 22.3.6"), std::string::npos) << rule.says;
-  }
+  for (const auto &c : cases) EXPECT_EQ(xdriver::mesaVersion(c.glVersion), c.mesa) << c.glVersion;
+  EXPECT_TRUE(xdriver::drawsReferencePictures("4.5 (Compatibility Profile) Mesa 22.3.6-1"));
+  EXPECT_FALSE(xdriver::drawsReferencePictures("4.5 (Compatibility Profile) Mesa 22.3.60"));
 }
 
-TEST(PictureCompare, ARuleAcceptsUpToItsPixelsAndNoOtherSize) {
+// Allowances as tests/pictures/allowances gives them: two pictures and one animation frame,
+// measured on one Mesa.
+constexpr const char *kAllowances = R"(# MESA  PICTURE  PIXELS:LEVELS
+25.0.7  grid             4:128
+25.0.7  pan              1:22
+
+25.0.7  turning.gif:017  2:5
+)";
+
+TEST(PictureCompare, EachPictureIsHeldToWhatItsMesaWasMeasuredToDraw) {
+  std::vector<xdriver::MesaAllowance> allowances;
+  std::string error;
+  ASSERT_TRUE(xdriver::parseMesaAllowances(kAllowances, &allowances, &error)) << error;
   const Image reference = filled(30, 20, 0x102030);
-  const xdriver::PictureRule rule = xdriver::referencePictureRule("Mesa 25.0.7");
+  const struct {
+    const char *mesa;
+    const char *picture;
+    int pixels;  // pixels changed in the picture
+    int levels;  // by how many levels of blue each
+    bool accepted;
+  } cases[] = {
+      {"22.3.6", "grid", 0, 0, true},  // the Mesa that made the references: exact
+      {"22.3.6", "grid", 1, 1, false},
+      {"25.0.7-2", "grid", 4, 128, true},  // a measured Mesa: the picture's row
+      {"25.0.7-2", "grid", 5, 128, false},
+      {"25.0.7-2", "grid", 4, 129, false},
+      {"25.0.7-2", "pan", 1, 22, true},
+      {"25.0.7-2", "pan", 2, 22, false},
+      {"25.0.7-2", "first-frame", 0, 0, true},  // and exact for a picture without one
+      {"25.0.7-2", "first-frame", 1, 1, false},
+      {"25.0.7-2", "turning.gif:017", 2, 5, true},  // a frame has its own row
+      {"25.0.7-2", "turning.gif:018", 1, 1, false},
+      {"25.0.7-2", "turning.gif", 1, 1, false},
+      {"24.2.8", "first-frame", 4, 128, true},  // a Mesa nobody measured: the widest, anywhere
+      {"24.2.8", "first-frame", 5, 1, false},
+      {"24.2.8", "pan", 1, 129, false},
+      {"22.3.60", "grid", 4, 128, true},
+      {"", "grid", 4, 128, true},  // no Mesa at all
+      {"", "grid", 5, 1, false},
+  };
+  for (const auto &c : cases) {
+    const std::string glVersion = *c.mesa
+                                      ? std::string("4.5 (Compatibility Profile) Mesa ") + c.mesa
+                                      : "4.6.0 NVIDIA 535.183.01";
+    SCOPED_TRACE(glVersion + ", " + c.picture + ", " + std::to_string(c.pixels) + " pixels by " +
+                 std::to_string(c.levels));
+    Image seen = reference;
+    for (int x = 0; x < c.pixels; ++x) set(seen, x, 3, 0x102030 + c.levels);
+    const xdriver::PictureRule rule =
+        xdriver::referencePictureRule(glVersion, c.picture, allowances);
+    EXPECT_EQ(xdriver::accepts(rule, xdriver::comparePictures(seen, reference)), c.accepted)
+        << rule.says;
+  }
+
+  // Without allowances another Mesa is held to the references pixel for pixel too.
   Image seen = reference;
-  for (int x = 0; x < 20; ++x) set(seen, x, 3, 0xffffff);
-  EXPECT_TRUE(xdriver::accepts(rule, xdriver::comparePictures(seen, reference)));
-  EXPECT_FALSE(xdriver::accepts(xdriver::referencePictureRule("Mesa 22.3.6"),
+  set(seen, 0, 0, 0x102031);
+  EXPECT_FALSE(xdriver::accepts(xdriver::referencePictureRule("Mesa 25.0.7", "grid", {}),
                                 xdriver::comparePictures(seen, reference)));
-  set(seen, 0, 4, 0x102031);  // one level of one channel more, in a 21st pixel
-  EXPECT_FALSE(xdriver::accepts(rule, xdriver::comparePictures(seen, reference)));
-  EXPECT_FALSE(
-      xdriver::accepts(rule, xdriver::comparePictures(filled(31, 20, 0x102030), reference)));
+}
+
+TEST(PictureCompare, TheRulesSayWhichMesaMadeTheReferencesAndWhichWasMeasured) {
+  std::vector<xdriver::MesaAllowance> allowances;
+  std::string error;
+  ASSERT_TRUE(xdriver::parseMesaAllowances(kAllowances, &allowances, &error)) << error;
+  const struct {
+    const char *glVersion;
+    const char *says;
+  } cases[] = {
+      {"Mesa 22.3.6", "exact: Mesa 22.3.6 made the reference pictures"},
+      {"Mesa 25.0.7-2",
+       "exact but for what was measured on Mesa 25.0.7 (picture pixels:levels): grid 4:128, pan "
+       "1:22, turning.gif:017 2:5"},
+      {"Mesa 24.2.8",
+       "up to 4 differing pixels, by up to 128 levels each, the widest allowance measured: Mesa "
+       "24.2.8 was not measured (the allowances have no rows for it)"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(xdriver::describeReferenceRules(c.glVersion, allowances), c.says);
+}
+
+TEST(PictureCompare, AllowancesAreRowsOfAMesaVersionAPictureAndARule) {
+  std::vector<xdriver::MesaAllowance> allowances;
+  std::string error;
+  ASSERT_TRUE(xdriver::parseMesaAllowances(kAllowances, &allowances, &error)) << error;
+  ASSERT_EQ(allowances.size(), 3u);
+  EXPECT_EQ(allowances[2].mesa, "25.0.7");
+  EXPECT_EQ(allowances[2].picture, "turning.gif:017");
+  EXPECT_EQ(allowances[2].rule.pixels, 2);
+  EXPECT_EQ(allowances[2].rule.levels, 5);
+  const struct {
+    const char *text;
+    const char *error;
+  } wrong[] = {
+      {"25.0.7 grid\n", "line 1 is not MESA PICTURE PIXELS:LEVELS: 25.0.7 grid"},
+      {"# x\n25.0.7 grid 4:128 more\n",
+       "line 2 is not MESA PICTURE PIXELS:LEVELS: 25.0.7 grid 4:128 more"},
+      {"Mesa-25.0.7 grid 4:128\n",
+       "line 1 is not MESA PICTURE PIXELS:LEVELS: Mesa-25.0.7 grid 4:128"},
+      {"25.0.7 grid 4:256\n", "line 1 is not MESA PICTURE PIXELS:LEVELS: 25.0.7 grid 4:256"},
+      {"25.0.7 grid 4:128\n25.0.7 grid 1:1\n", "line 2 gives grid on Mesa 25.0.7 a second row"},
+  };
+  for (const auto &c : wrong) {
+    allowances.clear();
+    error.clear();
+    EXPECT_FALSE(xdriver::parseMesaAllowances(c.text, &allowances, &error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 TEST(PictureCompare, ARowsAllowanceCountsItsPixelsAndTheLevelsOfEach) {
@@ -165,7 +261,11 @@ TEST(PictureCompare, ARowsAllowanceCountsItsPixelsAndTheLevelsOfEach) {
     for (int x = 0; x < c.pixels; ++x) set(seen, x, 5, c.shown);
     EXPECT_EQ(xdriver::accepts(rule, xdriver::comparePictures(seen, reference)), c.accepted);
   }
+  // A picture of another size is rejected by any rule.
   xdriver::PictureRule rule;
+  ASSERT_TRUE(xdriver::parsePictureRule("5", &rule));
+  EXPECT_FALSE(
+      xdriver::accepts(rule, xdriver::comparePictures(filled(31, 20, 0x102030), reference)));
   for (const char *wrong : {"", "ten", "10:", "10:1x", "-1:1", "10:256", ":1"})
     EXPECT_FALSE(xdriver::parsePictureRule(wrong, &rule)) << wrong;
 }

@@ -2,9 +2,9 @@
 #include "picture_compare.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 namespace xdriver {
 
@@ -84,19 +84,87 @@ std::string describe(const PictureDifference &difference, const Image &seen,
          " (from the top)";
 }
 
-PictureRule referencePictureRule(const std::string &glVersion) {
+std::string mesaVersion(const std::string &glVersion) {
+  const std::string mesa = "Mesa ";
+  const size_t at = glVersion.find(mesa);
+  if (at == std::string::npos) return "";
+  // "Mesa 25.0.7-2" and "Mesa 24.3.0-devel (git-1a2b3c)" name 25.0.7 and 24.3.0.
+  const size_t from = at + mesa.size();
+  const size_t to = glVersion.find_first_not_of("0123456789.", from);
+  return glVersion.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+bool drawsReferencePictures(const std::string &glVersion) {
+  return mesaVersion(glVersion) == kReferenceMesa;
+}
+
+namespace {
+
+// Whether a row of `allowances` is for `mesa`, which was then measured.
+bool measured(const std::string &mesa, const std::vector<MesaAllowance> &allowances) {
+  return std::any_of(allowances.begin(), allowances.end(),
+                     [&](const MesaAllowance &row) { return row.mesa == mesa; });
+}
+
+// The most pixels and the most levels any row allows.
+PictureRule widest(const std::vector<MesaAllowance> &allowances) {
+  PictureRule rule{0, 0, ""};
+  for (const MesaAllowance &row : allowances) {
+    rule.pixels = std::max(rule.pixels, row.rule.pixels);
+    rule.levels = std::max(rule.levels, row.rule.levels);
+  }
+  return rule;
+}
+
+// "4 differing pixels, by up to 128 levels each".
+std::string pixelsAndLevels(const PictureRule &rule) {
+  return std::to_string(rule.pixels) + " differing pixels, by up to " +
+         std::to_string(rule.levels) + " levels each";
+}
+
+// The OpenGL of a Mesa version, which is empty for an OpenGL that is not Mesa.
+std::string named(const std::string &mesa) {
+  return mesa.empty() ? "an OpenGL that is not Mesa" : "Mesa " + mesa;
+}
+
+}  // namespace
+
+PictureRule referencePictureRule(const std::string &glVersion, const std::string &picture,
+                                 const std::vector<MesaAllowance> &allowances) {
+  const std::string mesa = mesaVersion(glVersion);
   const std::string reference = kReferenceMesa;
-  const size_t at = glVersion.find(reference);
-  const size_t after = at + reference.size();
-  // "Mesa 22.3.6" and "Mesa 22.3.6-1" are that Mesa; "Mesa 22.3.60" is not.
-  if (at != std::string::npos &&
-      (after == glVersion.size() || !std::isdigit(static_cast<unsigned char>(glVersion[after]))))
-    return {0, 255, "exact: " + reference + " made the reference pictures"};
-  return {kDepthTiePixels, 255,
-          "up to " + std::to_string(kDepthTiePixels) +
-              " differing pixels per picture (depth ties and line ends): the "
-              "reference pictures were made with " +
-              reference};
+  if (mesa == reference) return {0, 0, "exact: Mesa " + reference + " made the reference pictures"};
+  if (!measured(mesa, allowances)) {
+    PictureRule rule = widest(allowances);
+    rule.says = "up to " + pixelsAndLevels(rule) +
+                ", the widest allowance measured: " + named(mesa) +
+                " was not measured (the allowances have no rows for it)";
+    return rule;
+  }
+  const auto row = std::find_if(allowances.begin(), allowances.end(), [&](const MesaAllowance &r) {
+    return r.mesa == mesa && r.picture == picture;
+  });
+  if (row == allowances.end())
+    return {0, 0, "exact: Mesa " + mesa + " draws " + picture + " as Mesa " + reference + " does"};
+  PictureRule rule = row->rule;
+  rule.says =
+      "up to " + pixelsAndLevels(rule) + ", as measured for " + picture + " on Mesa " + mesa;
+  return rule;
+}
+
+std::string describeReferenceRules(const std::string &glVersion,
+                                   const std::vector<MesaAllowance> &allowances) {
+  const std::string mesa = mesaVersion(glVersion);
+  if (mesa == kReferenceMesa || !measured(mesa, allowances))
+    return referencePictureRule(glVersion, "", allowances).says;
+  std::string says =
+      "exact but for what was measured on Mesa " + mesa + " (picture pixels:levels):";
+  for (const MesaAllowance &row : allowances)
+    if (row.mesa == mesa) {
+      says += (says.back() == ':' ? " " : ", ") + row.picture + " " +
+              std::to_string(row.rule.pixels) + ":" + std::to_string(row.rule.levels);
+    }
+  return says;
 }
 
 bool accepts(const PictureRule &rule, const PictureDifference &difference) {
@@ -114,6 +182,34 @@ bool parsePictureRule(const std::string &text, PictureRule *rule) {
   rule->levels = levels;
   rule->says = "up to " + std::to_string(pixels) + " differing pixels" +
                (levels < 255 ? ", by up to " + std::to_string(levels) + " levels each" : "");
+  return true;
+}
+
+bool parseMesaAllowances(const std::string &text, std::vector<MesaAllowance> *allowances,
+                         std::string *error) {
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    std::istringstream words(line);
+    MesaAllowance row;
+    std::string rule, rest;
+    if (!(words >> row.mesa) || row.mesa[0] == '#') continue;
+    if (!(words >> row.picture >> rule) || words >> rest ||
+        row.mesa.find_first_not_of("0123456789.") != std::string::npos ||
+        !parsePictureRule(rule, &row.rule)) {
+      *error = "line " + std::to_string(number) + " is not MESA PICTURE PIXELS:LEVELS: " + line;
+      return false;
+    }
+    const bool again = std::any_of(
+        allowances->begin(), allowances->end(),
+        [&](const MesaAllowance &o) { return o.mesa == row.mesa && o.picture == row.picture; });
+    if (again) {
+      *error = "line " + std::to_string(number) + " gives " + row.picture + " on Mesa " + row.mesa +
+               " a second row";
+      return false;
+    }
+    allowances->push_back(row);
+  }
   return true;
 }
 

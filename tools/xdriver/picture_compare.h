@@ -4,27 +4,18 @@
 #include "xdriver.h"
 
 #include <string>
+#include <vector>
 
 namespace xdriver {
 
 // Channel levels by which a pixel may differ from its reference and still match. llvmpipe
 // renders a frame bit for bit alike from run to run and whatever its thread count, so a pixel
 // matches only when it is equal; where pictures may differ, they differ by whole pixels (see
-// kDepthTiePixels), not by a level or two.
+// MesaAllowance), not by a level or two.
 constexpr int kPictureTolerance = 0;
 
-// Pixels a picture may differ by from one drawn by the same program on another depth buffer or
-// another Mesa version, which the picture tests allow and nothing else does. Where lines lie on
-// surfaces at the same depth (the wireframe on the cubes' faces, the x and y axes on the grid)
-// a 24-bit depth buffer (freeglut on Windows asks for one; on X11 it takes the deepest, 32 bits
-// with llvmpipe) or another Mesa breaks the ties otherwise, and another Mesa may end a line a
-// pixel sooner or later: here and there a pixel, each by any number of levels. Up to 11 were
-// seen in a 400 x 250 picture under Wine, up to 5 in a 300 x 200 one with Mesa 25.0.7 against
-// 22.3.6. A step played wrong, or a change to the drawing, moves hundreds.
-constexpr int kDepthTiePixels = 20;
-
 // The Mesa the reference pictures of tests/pictures/ were made with (Debian 12's llvmpipe).
-constexpr const char *kReferenceMesa = "Mesa 22.3.6";
+constexpr const char *kReferenceMesa = "22.3.6";
 
 // How a picture differs from its reference.
 struct PictureDifference {
@@ -48,10 +39,46 @@ struct PictureRule {
 // gives it to picture_diff --allow; false when the text is not that.
 bool parsePictureRule(const std::string &text, PictureRule *rule);
 
-// The rule for pictures drawn by the OpenGL whose GL_VERSION string is `glVersion` (such as "4.5
-// (Compatibility Profile) Mesa 25.0.7"; gl_version prints it) against the reference pictures:
-// exact on kReferenceMesa, kDepthTiePixels elsewhere.
-PictureRule referencePictureRule(const std::string &glVersion);
+// What one Mesa other than kReferenceMesa draws otherwise in one reference picture, as measured
+// there: a row of tests/pictures/allowances, "MESA PICTURE PIXELS:LEVELS". Where lines lie on
+// faces at the same depth (the wireframe on the cubes' faces, the x and y axes on the grid),
+// another Mesa breaks the ties otherwise, and it may end a line a pixel sooner or later: here
+// and there a pixel, each by as many levels as lie between the line and the face. A step played
+// wrong, or a change to the drawing, moves hundreds.
+struct MesaAllowance {
+  std::string mesa;     // its version, as mesaVersion gives it: "25.0.7"
+  std::string picture;  // the table's name ("grid"); an animation's frame is "turning.gif:017"
+  PictureRule rule;
+};
+
+// The rows of an allowances file's text, lines starting with # and blank ones left out. False,
+// with the line named in `error`, when a line is not a row.
+bool parseMesaAllowances(const std::string &text, std::vector<MesaAllowance> *allowances,
+                         std::string *error);
+
+// The Mesa version a GL_VERSION string names: "25.0.7" in "4.5 (Compatibility Profile) Mesa
+// 25.0.7-2"; empty when it names none.
+std::string mesaVersion(const std::string &glVersion);
+
+// The rule for reference picture `picture` drawn by the OpenGL whose GL_VERSION string is
+// `glVersion` (gl_version prints it):
+// - exact on kReferenceMesa, which made the pictures;
+// - on a Mesa `allowances` names, the picture's own row there, and exact for a picture without
+//   one: that Mesa was measured, and a picture it drew alike must stay alike;
+// - on any other (a Mesa nobody measured, such as one a distribution builds, or none), every
+//   picture within the widest allowance measured anywhere: its pixels and its levels, the most
+//   any row gives. Which pictures such a Mesa draws otherwise is not known, but the cause is
+//   the same ties and line ends, which moved no more than that on the Mesa that was measured;
+//   a picture beyond it fails, and the failure asks for that Mesa's rows to be measured.
+PictureRule referencePictureRule(const std::string &glVersion, const std::string &picture,
+                                 const std::vector<MesaAllowance> &allowances);
+
+// Whether `glVersion` is the OpenGL that made the reference pictures, where all are exact.
+bool drawsReferencePictures(const std::string &glVersion);
+
+// The rules for all the pictures on that OpenGL, in one line for a test's log.
+std::string describeReferenceRules(const std::string &glVersion,
+                                   const std::vector<MesaAllowance> &allowances);
 
 // Whether a difference is within the rule: none is within one of 0 pixels.
 bool accepts(const PictureRule &rule, const PictureDifference &difference);
