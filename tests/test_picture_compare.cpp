@@ -136,10 +136,17 @@ constexpr const char *kAllowances = R"(# MESA  PICTURE  PIXELS:LEVELS
 25.0.7  turning.gif:017  2:5
 )";
 
-TEST(PictureCompare, EachPictureIsHeldToWhatItsMesaWasMeasuredToDraw) {
+// kAllowances read as picture_diff reads the file.
+std::vector<xdriver::MesaAllowance> fixtureAllowances() {
   std::vector<xdriver::MesaAllowance> allowances;
   std::string error;
-  ASSERT_TRUE(xdriver::parseMesaAllowances(kAllowances, &allowances, &error)) << error;
+  EXPECT_TRUE(xdriver::parseMesaAllowances(kAllowances, &allowances, &error)) << error;
+  return allowances;
+}
+
+TEST(PictureCompare, EachPictureIsHeldToWhatItsMesaWasMeasuredToDraw) {
+  const std::vector<xdriver::MesaAllowance> allowances = fixtureAllowances();
+  ASSERT_EQ(allowances.size(), 3u);
   const Image reference = filled(30, 20, 0x102030);
   const struct {
     const char *mesa;
@@ -189,9 +196,8 @@ TEST(PictureCompare, EachPictureIsHeldToWhatItsMesaWasMeasuredToDraw) {
 }
 
 TEST(PictureCompare, TheRulesSayWhichMesaMadeTheReferencesAndWhichWasMeasured) {
-  std::vector<xdriver::MesaAllowance> allowances;
-  std::string error;
-  ASSERT_TRUE(xdriver::parseMesaAllowances(kAllowances, &allowances, &error)) << error;
+  const std::vector<xdriver::MesaAllowance> allowances = fixtureAllowances();
+  ASSERT_EQ(allowances.size(), 3u);
   const struct {
     const char *glVersion;
     const char *says;
@@ -209,9 +215,8 @@ TEST(PictureCompare, TheRulesSayWhichMesaMadeTheReferencesAndWhichWasMeasured) {
 }
 
 TEST(PictureCompare, AllowancesAreRowsOfAMesaVersionAPictureAndARule) {
-  std::vector<xdriver::MesaAllowance> allowances;
+  std::vector<xdriver::MesaAllowance> allowances = fixtureAllowances();
   std::string error;
-  ASSERT_TRUE(xdriver::parseMesaAllowances(kAllowances, &allowances, &error)) << error;
   ASSERT_EQ(allowances.size(), 3u);
   EXPECT_EQ(allowances[2].mesa, "25.0.7");
   EXPECT_EQ(allowances[2].picture, "turning.gif:017");

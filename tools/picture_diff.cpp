@@ -53,7 +53,6 @@ bool readOptions(int *argc, char ***argv, Options *options) {
   for (bool option = true; option && *argc > 4;) {
     const std::string name = (*argv)[1];
     const char *value = (*argv)[2];
-    option = true;
     if (name == "--drawn-by") {
       options->drawnBy = true;
       options->glVersion = value;
