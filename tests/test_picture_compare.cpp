@@ -274,3 +274,21 @@ TEST(PictureCompare, ARowsAllowanceCountsItsPixelsAndTheLevelsOfEach) {
   for (const char *wrong : {"", "ten", "10:", "10:1x", "-1:1", "10:256", ":1"})
     EXPECT_FALSE(xdriver::parsePictureRule(wrong, &rule)) << wrong;
 }
+
+TEST(PictureCompare, ARuleSaysWhatItAllowsInWords) {
+  const struct {
+    const char *allowance;
+    const char *says;
+  } cases[] = {
+      {"10:1", "up to 10 differing pixels, by up to 1 level each"},
+      {"1:22", "up to 1 differing pixel, by up to 22 levels each"},
+      {"5", "up to 5 differing pixels"},
+      {"5:255", "up to 5 differing pixels"},
+      {"0:0", "up to 0 differing pixels, by up to 0 levels each"},
+  };
+  for (const auto &c : cases) {
+    xdriver::PictureRule rule;
+    ASSERT_TRUE(xdriver::parsePictureRule(c.allowance, &rule)) << c.allowance;
+    EXPECT_EQ(rule.says, c.says) << c.allowance;
+  }
+}

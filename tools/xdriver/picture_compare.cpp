@@ -116,10 +116,15 @@ PictureRule widest(const std::vector<MesaAllowance> &allowances) {
   return rule;
 }
 
-// "4 differing pixels, by up to 128 levels each".
+// "1 level", "5 levels".
+std::string counted(int count, const std::string &thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+// "4 differing pixels, by up to 128 levels each"; a rule of any level leaves the levels out.
 std::string pixelsAndLevels(const PictureRule &rule) {
-  return std::to_string(rule.pixels) + " differing pixels, by up to " +
-         std::to_string(rule.levels) + " levels each";
+  return counted(rule.pixels, "differing pixel") +
+         (rule.levels < 255 ? ", by up to " + counted(rule.levels, "level") + " each" : "");
 }
 
 // The OpenGL of a Mesa version, which is empty for an OpenGL that is not Mesa.
@@ -180,8 +185,7 @@ bool parsePictureRule(const std::string &text, PictureRule *rule) {
   if (!(plain ? read == 1 : read == 2) || pixels < 0 || levels < 0 || levels > 255) return false;
   rule->pixels = pixels;
   rule->levels = levels;
-  rule->says = "up to " + std::to_string(pixels) + " differing pixels" +
-               (levels < 255 ? ", by up to " + std::to_string(levels) + " levels each" : "");
+  rule->says = "up to " + pixelsAndLevels(*rule);
   return true;
 }
 
