@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -15,7 +16,7 @@ using xdriver::Image;
 // Both builds render with Mesa, but on different depth buffers: freeglut on X11 takes the
 // deepest the server offers (32 bits with llvmpipe), freeglut on Windows asks for 24 bits. Where
 // lines lie on surfaces at the same depth the two break the ties differently, here and there a
-// pixel, each by any number of levels: up to 11 were seen in a 400 x 250 picture under Wine. A
+// pixel, each by any number of levels: up to 11 under Wine (docs/windows.md gives each step). A
 // step played wrong, or a change to the drawing, moves hundreds.
 constexpr int kDepthTiePixels = 20;
 
@@ -69,9 +70,12 @@ TEST(SamePictures, EveryStepOfAScriptShowsWhatThisTreesProgramShows) {
   ViewerSession underTest;
   ASSERT_GT(native.first.width, 0) << native.program.errorOutput();
   ASSERT_GT(underTest.first.width, 0) << underTest.program.errorOutput();
-  // Saves both pictures beside the test when they differ, for a look.
+  // Says how far each step's pictures differ (ctest -V shows it), and saves both beside the
+  // test when they differ by more than the allowance, for a look.
   auto expectSame = [](const Image &expected, const Image &shown, const std::string &when) {
     const xdriver::PictureDifference d = xdriver::comparePictures(shown, expected);
+    std::printf("%s: %d differing pixel%s, by up to %d levels\n", when.c_str(), d.pixels,
+                d.pixels == 1 ? "" : "s", d.largest);
     EXPECT_LE(d.pixels, kDepthTiePixels) << when << ": " << xdriver::describe(d, shown, expected);
     if (d.pixels <= kDepthTiePixels) return;
     xdriver::savePng(expected, "same-pictures-" + when + "-native.png");
