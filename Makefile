@@ -61,7 +61,7 @@ build-sanitized: $(SANITIZED_DIR)/CMakeCache.txt
 run:
 	scripts/install-deps run
 	$(MAKE) $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes snapshot
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes ncubes_snapshot
 	scripts/run-viewer $(BUILD_DIR)
 
 test:
@@ -90,11 +90,12 @@ package-windows:
 	cmake -S . -B $(WINDOWS)/ncubes $(WINDOWS_CMAKE) -DNCUBES_WERROR=ON \
 		-DCMAKE_PREFIX_PATH=$(WINDOWS)/freeglut
 	cmake --build $(WINDOWS)/ncubes -j$(JOBS)
-	cmake --build $(WINDOWS)/ncubes --target windows_zip
+	cmake --build $(WINDOWS)/ncubes --target ncubes_windows_zip
 
 test-windows: package-windows
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) -DNCUBES_WINDOWS_DIR=$(WINDOWS)
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot teapot windows_program_tests
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes_e2e_tests ncubes_snapshot ncubes_teapot \
+		ncubes_windows_program_tests
 	scripts/wine-prefix $(WINDOWS)/wine-prefix
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L windows
 
@@ -121,7 +122,8 @@ test-arm64:
 	scripts/install-deps arm64
 	scripts/arm64-sysroot $(ARM64)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) -DNCUBES_ARM64_DIR=$(ARM64)
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target e2e_tests snapshot picture_diff gl_version
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes_e2e_tests ncubes_snapshot ncubes_picture_diff \
+		ncubes_gl_version
 	cmake -S . -B $(ARM64)/ncubes $(ARM64_CMAKE) -DNCUBES_WERROR=ON -DNCUBES_TESTS=OFF
 	cmake --build $(ARM64)/ncubes -j$(JOBS)
 	cmake --install $(ARM64)/ncubes --prefix $(ARM64)/toolkit

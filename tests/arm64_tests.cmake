@@ -41,5 +41,5 @@ add_test(NAME arm64.debian_packages COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJ
   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/arm64_packages -DVERSION=${NCUBES_VERSION}
   -DWERROR=${NCUBES_WERROR} -DARCHITECTURE=arm64 -DSYSROOT=${arm64_root}
   -DAPT_CONFIG=${NCUBES_ARM64_DIR}/apt/apt.conf "-DLAUNCHER=${arm64_launcher}"
-  -DSNAPSHOT=$<TARGET_FILE:snapshot> -P ${CMAKE_CURRENT_SOURCE_DIR}/package.cmake)
+  -DSNAPSHOT=$<TARGET_FILE:ncubes_snapshot> -P ${CMAKE_CURRENT_SOURCE_DIR}/package.cmake)
 set_tests_properties(arm64.debian_packages PROPERTIES LABELS arm64 PROCESSORS 2)

@@ -46,9 +46,9 @@ ncubes_e2e_against(windows
   PROPERTIES RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_download")
 
 # The download's teapot shows the same picture after a Shift-drag as the Linux build of it.
-add_test(NAME windows.teapot COMMAND ${CMAKE_COMMAND} -DSNAPSHOT=$<TARGET_FILE:snapshot>
+add_test(NAME windows.teapot COMMAND ${CMAKE_COMMAND} -DSNAPSHOT=$<TARGET_FILE:ncubes_snapshot>
   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/windows_teapot -DTITLE=teapot
-  "-DSCRIPT=--drag shift 100,100 150,100" -DREFERENCE=$<TARGET_FILE:teapot>
+  "-DSCRIPT=--drag shift 100,100 150,100" -DREFERENCE=$<TARGET_FILE:ncubes_teapot>
   "-DPROGRAM=${NCUBES_WINE64} ${windows_folder}/teapot.exe"
   -P ${CMAKE_CURRENT_SOURCE_DIR}/same_picture.cmake)
 set_tests_properties(windows.teapot PROPERTIES ENVIRONMENT "${wine_environment}"
@@ -72,7 +72,7 @@ add_test(NAME windows.toolkit_build COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_
 set_tests_properties(windows.toolkit_build PROPERTIES LABELS windows
   FIXTURES_SETUP windows_toolkit)
 add_test(NAME windows.toolkit_run COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows_toolkit.sh run
-  ${toolkit_work} ${NCUBES_WINE64} $<TARGET_FILE:snapshot> $<TARGET_FILE:teapot>
+  ${toolkit_work} ${NCUBES_WINE64} $<TARGET_FILE:ncubes_snapshot> $<TARGET_FILE:ncubes_teapot>
   ${CMAKE_CURRENT_SOURCE_DIR}/same_picture.cmake)
 set_tests_properties(windows.toolkit_run PROPERTIES ENVIRONMENT "${wine_environment}"
   LABELS windows RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_toolkit")
@@ -82,10 +82,11 @@ set_tests_properties(windows.toolkit_run PROPERTIES ENVIRONMENT "${wine_environm
 # Its message boxes are answered by a Windows program of its own, built here with MinGW-w64.
 find_program(NCUBES_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 find_program(NCUBES_ICOTOOL icotool)
-add_executable(windows_program_tests test_windows_program.cpp)
-target_include_directories(windows_program_tests PRIVATE support)
-target_link_libraries(windows_program_tests PRIVATE xdriver GTest::gtest_main)
-ncubes_warnings(windows_program_tests)
+add_executable(ncubes_windows_program_tests test_windows_program.cpp)
+target_include_directories(ncubes_windows_program_tests PRIVATE support)
+target_link_libraries(ncubes_windows_program_tests PRIVATE ncubes_xdriver GTest::gtest_main)
+ncubes_warnings(ncubes_windows_program_tests)
+ncubes_short_output_name(ncubes_windows_program_tests)
 set(answer_box ${CMAKE_CURRENT_BINARY_DIR}/windows_answer_box.exe)
 add_test(NAME windows.answer_box COMMAND ${NCUBES_MINGW_CXX} -O2 -static -Wall -Wextra -Werror
   -o ${answer_box} ${CMAKE_CURRENT_SOURCE_DIR}/windows_answer_box.cpp)
@@ -93,7 +94,7 @@ set_tests_properties(windows.answer_box PROPERTIES LABELS windows
   FIXTURES_SETUP windows_answer_box)
 set(program_work ${CMAKE_CURRENT_BINARY_DIR}/windows_program)
 file(MAKE_DIRECTORY ${program_work})
-add_test(NAME windows.program COMMAND windows_program_tests)
+add_test(NAME windows.program COMMAND ncubes_windows_program_tests)
 set_tests_properties(windows.program PROPERTIES LABELS windows
   ENVIRONMENT "${wine_environment};NCUBES_WINE64=${NCUBES_WINE64};NCUBES_WINDOWS_FOLDER=${windows_folder};NCUBES_LINUX_PROGRAM=$<TARGET_FILE:ncubes>;NCUBES_ANSWER_BOX=${answer_box};NCUBES_ICON=${PROJECT_SOURCE_DIR}/desktop/icons/ncubes.ico;NCUBES_ICOTOOL=${NCUBES_ICOTOOL};NCUBES_WORK_DIR=${program_work}"
   RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_download;windows_answer_box")
