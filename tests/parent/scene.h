@@ -1,0 +1,3 @@
+#pragma once
+// The parent project's display callback.
+void spinnerDisplay();
