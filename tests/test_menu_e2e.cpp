@@ -120,3 +120,92 @@ TEST(QuitMenu, DismissingItChangesNothing) {
   EXPECT_NE(viewer.changedFrom(viewer.first), viewer.first);
   EXPECT_TRUE(viewer.program.running());
 }
+
+// As menus are chosen on X desktops: the right button pressed, the pointer moved onto the entry
+// with the button held, and let go there. The press alone opens the menu and a release where it
+// was pressed, at the menu's corner, leaves it open; the release on the entry chooses it.
+TEST(QuitMenu, PressMoveOntoQuitterAndReleaseEndsTheProgramWithStatusZero) {
+  ViewerSession viewer;
+  ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
+  const xdriver::Image quitter =
+      menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
+  ASSERT_GT(quitter.width, 0);
+
+  xdriver::movePointer(viewer.display(), viewer.window, kMenuAtX, kMenuAtY);
+  xdriver::pressButton(viewer.display(), 3);
+  const Window menu = xdriver::findWindow(viewer.display(), "freeglut menu");
+  ASSERT_NE(menu, 0u) << "no menu opened";
+  const xdriver::Image still = drawnMenu(viewer, menu, quitter);
+  ASSERT_GT(still.width, 0) << "the menu was never drawn";
+
+  xdriver::movePointer(viewer.display(), menu, kOnEntryX, kOnEntryY);
+  ASSERT_GT(
+      drawnMenu(viewer, menu, quitter, [&](const xdriver::Image &now) { return now != still; })
+          .width,
+      0)
+      << "the entry was never highlighted under the pointer";
+  xdriver::releaseButton(viewer.display(), 3);
+  int status = -1;
+  ASSERT_TRUE(viewer.program.waitExit(&status))
+      << "still running after the right button was let go on the entry";
+  EXPECT_EQ(status, 0) << viewer.program.errorOutput();
+}
+
+// A right click without a move leaves the menu open, and a second click on the entry, with
+// either button, chooses it.
+TEST(QuitMenu, ClickThenClickOnQuitterWithEitherButtonEndsTheProgram) {
+  for (const int button : {1, 3}) {
+    SCOPED_TRACE("the second click with button " + std::to_string(button));
+    ViewerSession viewer;
+    ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
+    const xdriver::Image quitter =
+        menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
+    const Window menu = openMenu(viewer);
+    ASSERT_NE(menu, 0u) << "no menu opened";
+    ASSERT_GT(drawnMenu(viewer, menu, quitter).width, 0) << "the menu was never drawn";
+    ASSERT_TRUE(xdriver::isViewable(viewer.display(), menu)) << "the click closed the menu";
+    ASSERT_TRUE(viewer.program.running());
+
+    xdriver::movePointer(viewer.display(), menu, kOnEntryX, kOnEntryY);
+    xdriver::pressButton(viewer.display(), button);
+    xdriver::releaseButton(viewer.display(), button);
+    int status = -1;
+    ASSERT_TRUE(viewer.program.waitExit(&status)) << "still running after the click on the entry";
+    EXPECT_EQ(status, 0) << viewer.program.errorOutput();
+  }
+}
+
+// The right button pressed, moved away from the menu and let go chooses nothing: in the window
+// above and left of the menu, and as far right of and below it as the window lies from the
+// screen's corner, where the release's window coordinates, taken for the screen's, fall on the
+// entry. The program runs on, its picture unchanged.
+TEST(QuitMenu, PressMoveAwayAndReleaseChoosesNothing) {
+  ViewerSession viewer;
+  ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
+  const xdriver::Image quitter =
+      menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
+  const xdriver::Geometry window = xdriver::geometry(viewer.display(), viewer.window);
+  const struct {
+    int x, y;
+  } releases[] = {{kOutsideX, kOutsideY},
+                  {window.x + kMenuAtX + kOnEntryX, window.y + kMenuAtY + kOnEntryY}};
+  for (const auto &release : releases) {
+    SCOPED_TRACE("a release at " + std::to_string(release.x) + "," + std::to_string(release.y) +
+                 " in the window");
+    ASSERT_TRUE(release.x < window.width && release.y < window.height);
+    xdriver::movePointer(viewer.display(), viewer.window, kMenuAtX, kMenuAtY);
+    xdriver::pressButton(viewer.display(), 3);
+    const Window menu = xdriver::findWindow(viewer.display(), "freeglut menu");
+    ASSERT_NE(menu, 0u) << "no menu opened";
+    ASSERT_GT(drawnMenu(viewer, menu, quitter).width, 0) << "the menu was never drawn";
+    xdriver::movePointer(viewer.display(), viewer.window, release.x, release.y);
+    xdriver::releaseButton(viewer.display(), 3);
+    // Then a click away closes the menu, if the release left it open, choosing nothing either.
+    xdriver::pressButton(viewer.display(), 1);
+    xdriver::releaseButton(viewer.display(), 1);
+    EXPECT_TRUE(xdriver::waitUntil([&] { return !xdriver::isViewable(viewer.display(), menu); }))
+        << "the menu stayed open";
+    ASSERT_TRUE(viewer.program.running()) << "the program ended";
+    EXPECT_TRUE(viewer.shows(viewer.first));
+  }
+}
