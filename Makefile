@@ -25,8 +25,10 @@ ARM64_DIR ?= build-arm64
 PACKAGE_ARM64_DIR ?= build-package-arm64
 SOURCE_PACKAGE_DIR ?= build-source-package
 SOURCE_PACKAGE_SUITES ?= bookworm trixie
-JOBS ?= 2
-WERROR := $(if $(filter true,$(CI)),-DNCUBES_WERROR=ON)
+JOBS ?= $(shell nproc)
+# Said either way, so that a tree configured in CI and then outside it (or the other way round)
+# has the value asked for.
+WERROR := -DNCUBES_WERROR=$(if $(filter true,$(CI)),ON,OFF)
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release $(WERROR)
 # The targets that run tests or benchmarks require them: configuring stops when one cannot be
 # built. Elsewhere CMake builds them where what they need is found.
@@ -42,7 +44,15 @@ FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
 all: build
 
-$(BUILD_DIR)/CMakeCache.txt:
+# A configured tree keeps the flags it was configured with in ncubes-flags, rewritten only when
+# they change: its CMakeCache.txt, older then, is configured again with the new ones.
+FORCE:
+%/ncubes-flags: FORCE
+	@mkdir -p $(@D) && echo '$(FLAGS)' | cmp -s - $@ || echo '$(FLAGS)' >$@
+$(BUILD_DIR)/ncubes-flags: FLAGS = $(CMAKE_FLAGS)
+$(SANITIZED_DIR)/ncubes-flags: FLAGS = $(SANITIZED_FLAGS)
+
+$(BUILD_DIR)/CMakeCache.txt: $(BUILD_DIR)/ncubes-flags
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
 
 build: $(BUILD_DIR)/CMakeCache.txt
@@ -52,7 +62,7 @@ build-tests:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS)
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-$(SANITIZED_DIR)/CMakeCache.txt:
+$(SANITIZED_DIR)/CMakeCache.txt: $(SANITIZED_DIR)/ncubes-flags
 	cmake -S . -B $(SANITIZED_DIR) $(SANITIZED_FLAGS)
 
 build-sanitized: $(SANITIZED_DIR)/CMakeCache.txt
@@ -190,7 +200,7 @@ bench-plot: bench
 # The build folders go; it says which it removed and what it leaves: make release's artefacts,
 # and outside the tree the Debian roots the Debian checks keep (docs/debian.md says how those go).
 CLEAN_DIRS := $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(PACKAGE_DIR) build-release \
-	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR)
+	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR) $(SOURCE_PACKAGE_DIR)
 clean:
 	@removed=""; for dir in $(CLEAN_DIRS); do \
 		if [ -e "$$dir" ]; then rm -rf "$$dir" && removed="$$removed $$dir/"; fi; \

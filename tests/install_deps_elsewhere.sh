@@ -37,6 +37,8 @@ check_case() {
   [[ $stand_ins != *icotool* ]] || stand_in icotool 'exit 0'
   if [[ $stand_ins == *apt* ]]; then
     stand_in apt-get "echo \"apt-get \$*\" >>'$case_dir/asked'"
+    # The stand-in's own $1, kept for it by the single quotes.
+    # shellcheck disable=SC2016
     stand_in dpkg-query '[ "$1" = --version ]'
     stand_in sudo 'exec "$@"'
   fi

@@ -57,10 +57,12 @@ expect_failure env -u DISPLAY ncubes
 expect_failure ncubes -display 127.0.0.1:999
 start_server -extension GLX -screen 0 320x240x24
 expect_failure env DISPLAY="$display" ncubes
-kill "$server" && wait "$server" 2>/dev/null || true
+kill "$server" 2>/dev/null || true
+wait "$server" 2>/dev/null || true
 start_server -screen 0 320x240x24
 expect_failure env DISPLAY="$display" LIBGL_ALWAYS_INDIRECT=1 ncubes
-kill "$server" && wait "$server" 2>/dev/null || true
+kill "$server" 2>/dev/null || true
+wait "$server" 2>/dev/null || true
 server=
 env -u DISPLAY "$sources/scripts/run-viewer" "$build" >>"$printed" 2>&1 </dev/null
 

@@ -107,3 +107,8 @@ add_test(NAME windows.wine_ends COMMAND sh -c "\"$0\" -k 2>/dev/null; \"$0\" --w
   ${wine_dir}/wineserver)
 set_tests_properties(windows.wine_ends PROPERTIES ENVIRONMENT "${wine_environment}"
   LABELS windows FIXTURES_CLEANUP wine)
+
+# The Wine prefix scripts/wine-prefix keeps is made again when the script changes, and kept else.
+add_test(NAME windows.wine_prefix_stamp
+  COMMAND ${PROJECT_SOURCE_DIR}/tests/script_caches.sh ${PROJECT_SOURCE_DIR} wine)
+set_tests_properties(windows.wine_prefix_stamp PROPERTIES LABELS windows)

@@ -1,0 +1,171 @@
+# shellcheck shell=bash
+# What every script of scripts/ needs, sourced first thing (`. "$(dirname "$0")/lib.sh"`): the
+# error and exit, root, the top of the tree, locks, stamps, a guarded removal, apt's sources and
+# a commit put into a folder. It sets nothing else up: each script says `set -euo pipefail`.
+
+script_name=${0##*/}
+# The top of the tree: the folder above this file's.
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+
+fail() {
+  echo "$script_name: $*" >&2
+  exit 1
+}
+
+# needs_root WHY: stops unless the script runs as root, saying why it needs it.
+needs_root() {
+  [[ $(id -u) -eq 0 ]] || fail "needs root ($1): run it as root or with sudo"
+}
+
+# Root running git in a checkout that another user owns: git refuses the checkout as of dubious
+# ownership. The checkout is marked safe for this script's git commands alone (the command line
+# scope, which git's clones do not pass on to the upload-pack they start: clone_commit gives its
+# own), never in a configuration file.
+if [[ $(id -u) -eq 0 && $(stat -c %u "$top") -ne 0 ]]; then
+  export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0=$top
+fi
+
+# lock FILE: holds FILE's lock until the script exits; a second run that asks for it waits for
+# the first (an hour at most).
+lock() {
+  local file=$1 fd
+  mkdir -p "$(dirname "$file")"
+  exec {fd}>>"$file"
+  if ! flock -n "$fd"; then
+    echo "$script_name: waiting for the run that holds $file" >&2
+    flock -w "${NCUBES_LOCK_WAIT:-3600}" "$fd" || fail "another run holds $file"
+  fi
+}
+
+# stamp_hash INPUT...: one hash of the inputs: a file by its name and contents, any other word
+# as it is.
+stamp_hash() {
+  local input
+  for input in "$@"; do
+    if [[ -f $input ]]; then
+      printf 'file %s %s\n' "${input##*/}" "$(sha256sum <"$input" | cut -d' ' -f1)"
+    else
+      printf 'word %s\n' "$input"
+    fi
+  done | sha256sum | cut -d' ' -f1
+}
+
+# stamp_fresh STAMP INPUT...: whether STAMP holds the hash of these inputs (a cache made from
+# them). stamp_write STAMP INPUT... writes it, the last step of making the cache.
+stamp_fresh() {
+  local stamp=$1
+  shift
+  [[ -f $stamp && $(<"$stamp") == "$(stamp_hash "$@")" ]]
+}
+stamp_write() {
+  local stamp=$1
+  shift
+  stamp_hash "$@" >"$stamp"
+}
+
+# Every folder a script makes to remove again carries this file; a removal refuses a folder
+# without it.
+made_marker=.ncubes-made
+
+# not_made_here DIR: why DIR is not to be removed or run in (and status 0), or nothing (and
+# status 1) when it is a folder the scripts made. Refused: /, the home folder, the checkout, a
+# folder holding one of them, and any folder without the marker.
+not_made_here() {
+  local real home
+  real=$(realpath -m -- "$1")
+  home=$(realpath -m -- ~)
+  if [[ $real == / ]]; then
+    echo "it is /"
+  elif [[ $home == "$real" || $home == "$real"/* ]]; then
+    echo "it is the home folder or holds it"
+  elif [[ $top == "$real" || $top == "$real"/* ]]; then
+    echo "it is the checkout or holds it"
+  elif [[ ! -f $real/$made_marker ]]; then
+    echo "it has no $made_marker: no script here made it"
+  else
+    return 1
+  fi
+}
+
+# make_folder DIR: a new, empty folder DIR that remove_folder may remove again; what was there
+# goes first, if the scripts made it.
+make_folder() {
+  remove_folder "$1"
+  mkdir -p "$1"
+  touch "$1/$made_marker"
+}
+
+# remove_folder DIR: removes DIR, which a script made (make_folder, scripts/debian-root), or
+# refuses it, saying why and changing nothing. A missing DIR is removed already. Never crosses
+# into another file system: a mount left below it stays, with what it holds.
+# With NCUBES_DRY_RUN=1 it says what it would remove and removes nothing (for the tests of the
+# refusals).
+remove_folder() {
+  local why
+  [[ -e $1 ]] || return 0
+  why=$(not_made_here "$1") && fail "will not remove $1: $why"
+  if [[ ${NCUBES_DRY_RUN:-} == 1 ]]; then
+    echo "$script_name: would remove $1"
+    return 0
+  fi
+  rm -rf --one-file-system -- "$1"
+}
+
+# deb822_stanzas FILE...: the enabled stanzas of apt's .sources files, each file read on its
+# own (a file without a blank line at its end does not run into the next), their comments left
+# out, each stanza followed by a blank line.
+deb822_stanzas() {
+  local file
+  for file in "$@"; do
+    [[ -f $file ]] || continue
+    awk 'BEGIN { RS = ""; FS = "\n" }
+      {
+        enabled = 1; out = ""
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^[[:space:]]*#/) continue
+          if (tolower($i) ~ /^enabled:[[:space:]]*no[[:space:]]*$/) enabled = 0
+          out = out $i "\n"
+        }
+        if (enabled && out != "") printf "%s\n", out
+      }' "$file"
+  done
+}
+
+# deb_uris_for SUITE: the URIs of this machine's apt sources (one-line and deb822) that give
+# SUITE's binary packages. NCUBES_APT_SOURCES names another folder than /etc/apt for the files.
+deb_uris_for() {
+  local apt=${NCUBES_APT_SOURCES:-/etc/apt}
+  cat "$apt/sources.list" "$apt"/sources.list.d/*.list 2>/dev/null |
+    awk -v suite="$1" '$1 == "deb" {
+      for (i = 2; i < NF; ++i) if ($i !~ /^\[/ && $i ~ /:\/\//) { if ($(i + 1) == suite) print $i; break } }'
+  deb822_stanzas "$apt"/sources.list.d/*.sources | awk -v suite="$1" 'BEGIN { RS = ""; FS = "\n" }
+    {
+      deb = found = 0; uri = ""
+      for (i = 1; i <= NF; i++) {
+        n = split($i, w, /[[:space:]]+/); key = tolower(w[1])
+        if (key == "types:") for (j = 2; j <= n; j++) if (w[j] == "deb") deb = 1
+        if (key == "uris:") uri = w[2]
+        if (key == "suites:") for (j = 2; j <= n; j++) if (w[j] == suite) found = 1
+      }
+      if (deb && found && uri != "") print uri
+    }'
+}
+
+# put_commit DIR: the files of the commit checked out (HEAD: what is not committed is not
+# there) in the folder DIR, and a file VERSION that names its version where no git is there to
+# say it, as the release's source tarball has it.
+put_commit() {
+  mkdir -p "$1"
+  git -C "$top" archive HEAD | tar -x -C "$1"
+  cmake -DSOURCE_DIR="$top" -P "$top/cmake/version.cmake" >"$1/VERSION"
+}
+
+# clone_commit DIR: a clone of the checkout in DIR (a new folder) with the commit checked out
+# (HEAD) detached, its history there for the tools that ask git.
+clone_commit() {
+  local commit
+  commit=$(git -C "$top" rev-parse HEAD)
+  git clone -q --no-local --no-checkout \
+    --upload-pack="git -c safe.directory=$top/.git -c safe.directory=$top upload-pack" "$top" "$1"
+  git -C "$1" checkout -q --detach "$commit"
+}

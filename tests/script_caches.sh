@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The caches the scripts keep are made again when an input changes, and two runs at once wait
+# for each other:
+#
+#     tests/script_caches.sh SOURCE_DIR stamps     a small cache kept as the scripts keep theirs
+#                                                  (lib.sh's lock and stamp): an input file, a
+#                                                  flag; two runs at once
+#     tests/script_caches.sh SOURCE_DIR configure  the Makefile configures a tree again when its
+#                                                  flags change (CI=true's -DNCUBES_WERROR=ON)
+#     tests/script_caches.sh SOURCE_DIR wine       scripts/wine-prefix makes its prefix again
+#                                                  when the script changes, and keeps it else
+set -euo pipefail
+source_dir=$(cd "${1:?usage: $0 SOURCE_DIR stamps|configure|wine}" && pwd -P)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# Waits up to 20 s for the shell condition $1.
+wait_for() {
+  local tries
+  for ((tries = 0; tries < 400; ++tries)); do
+    eval "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+stamps() {
+  # The cache: its input file and a flag make it, as a package list and a suite make the
+  # sysroot; it notes each making in made.log, and waits for the file go when asked to.
+  cat >"$scratch/cache" <<EOF
+#!/usr/bin/env bash
+set -euo pipefail
+. "$source_dir/scripts/lib.sh"
+lock "$scratch/cache.lock"
+inputs=("$scratch/input" "\$1")
+stamp_fresh "$scratch/cache.stamp" "\${inputs[@]}" && { echo kept; exit 0; }
+echo made >>"$scratch/made.log"
+: >"$scratch/making"
+while [[ -n \${WAIT:-} && ! -e $scratch/go ]]; do sleep 0.05; done
+stamp_write "$scratch/cache.stamp" "\${inputs[@]}"
+echo made
+EOF
+  chmod +x "$scratch/cache"
+  echo one >"$scratch/input"
+  local step said
+  while read -r step want; do
+    case $step in
+      change-input) echo two >"$scratch/input"; continue ;;
+      touch-input) touch "$scratch/input"; continue ;;
+    esac
+    said=$("$scratch/cache" "$step")
+    [[ $said == "$want" ]] || fail "flag $step: the cache was $said, not $want"
+    echo "flag $step: $said"
+  done <<'EOF'
+-DFLAG=ON made
+-DFLAG=ON kept
+touch-input
+-DFLAG=ON kept
+change-input
+-DFLAG=ON made
+-DFLAG=OFF made
+-DFLAG=OFF kept
+EOF
+  # Two at once: the second waits for the first and then finds the cache made.
+  rm -f "$scratch/cache.stamp" "$scratch/made.log" "$scratch/making"
+  WAIT=1 "$scratch/cache" -DFLAG=ON >"$scratch/first.log" 2>&1 &
+  local first=$!
+  wait_for '[[ -e $scratch/making ]]' || fail "the first run did not start making the cache"
+  "$scratch/cache" -DFLAG=ON >"$scratch/second.log" 2>&1 &
+  local second=$!
+  wait_for 'grep -q "waiting for the run that holds" "$scratch/second.log"' ||
+    fail "the second run did not wait: $(cat "$scratch/second.log")"
+  : >"$scratch/go"
+  wait "$first" && wait "$second" || fail "a run failed"
+  [[ $(cat "$scratch/made.log") == made && $(tail -n 1 "$scratch/second.log") == kept ]] ||
+    fail "two runs at once: made $(wc -l <"$scratch/made.log") times, the second said $(cat "$scratch/second.log")"
+  echo "two runs at once: the second waited and kept what the first made"
+}
+
+configure() {
+  local build=$scratch/build out
+  # Configures with the flags of CI (or not), saying whether make configured.
+  configured() {
+    out=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -C "$source_dir" --no-print-directory BUILD_DIR="$build" CI="$1" "$build/CMakeCache.txt" 2>&1) ||
+      { echo "$out"; return 2; }
+    grep -q 'cmake -S' <<<"$out" && echo configured || echo kept
+  }
+  local ci want said werror
+  while read -r ci want werror; do
+    said=$(configured "$ci")
+    [[ $said == "$want" ]] || fail "CI=$ci: the tree was $said, not $want"
+    grep -qx "NCUBES_WERROR:BOOL=$werror" "$build/CMakeCache.txt" ||
+      fail "CI=$ci: NCUBES_WERROR is not $werror: $(grep NCUBES_WERROR "$build/CMakeCache.txt")"
+    echo "CI=${ci:-unset}: $said, NCUBES_WERROR=$werror"
+  done <<'EOF'
+false configured OFF
+false kept OFF
+true configured ON
+true kept ON
+false configured OFF
+EOF
+}
+
+wine() {
+  # A copy of the scripts, so that the script can change.
+  cp -r "$source_dir/scripts" "$scratch/scripts"
+  mkdir -p "$scratch/cmake" && cp "$source_dir/cmake/version.cmake" "$scratch/cmake/"
+  local prefix=$scratch/prefix step said
+  while read -r step want; do
+    if [[ $step == change-script ]]; then
+      echo "# changed" >>"$scratch/scripts/wine-prefix"
+      continue
+    fi
+    said=$("$scratch/scripts/wine-prefix" "$prefix" 2>&1)
+    [[ $said == *"making a Wine prefix"* ]] && said=made || said=kept
+    [[ $said == "$want" ]] || fail "the prefix was $said, not $want"
+    [[ -f $prefix/system.reg ]] || fail "no prefix in $prefix"
+    echo "wine-prefix: $said"
+  done <<'EOF'
+run made
+run kept
+change-script
+run made
+run kept
+EOF
+}
+
+case ${2:-} in
+  stamps | configure | wine) "$2" ;;
+  *) echo "usage: $0 SOURCE_DIR stamps|configure|wine" >&2; exit 2 ;;
+esac
+[[ $failures -eq 0 ]] || { echo "$failures failures"; exit 1; }

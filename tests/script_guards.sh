@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# What the scripts that delete, run and kill refuse, and what a run in a root leaves: on scratch
+# folders and a root of a few files (dash, sleep and the C library), never on the machine's own.
+#
+#     tests/script_guards.sh SOURCE_DIR
+#
+# The removals that would reach /, the home folder or the checkout are asked for as dry runs
+# (NCUBES_DRY_RUN=1), so that a guard that failed would say "would remove" and remove nothing.
+# The runs in a root need root (mount, chroot, namespaces); without it they are left out.
+set -euo pipefail
+source_dir=$(cd "${1:?usage: $0 SOURCE_DIR}" && pwd -P)
+scratch=$(mktemp -d)
+trap 'rm -rf --one-file-system "$scratch"' EXIT
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# Waits up to 20 s for the shell condition $1.
+wait_for() {
+  local tries
+  for ((tries = 0; tries < 400; ++tries)); do
+    eval "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Runs a command, wanting it to fail and to say $1; the output in $out.
+expect_refusal() {
+  local said=$1 status=0
+  shift
+  out=$("$@" 2>&1) || status=$?
+  if [[ $status -eq 0 || $out != *"$said"* || $out == *"would remove"* ]]; then
+    fail "$* (status $status) did not refuse saying '$said': $out"
+  else
+    echo "refused: $* -- ${out##*: }"
+  fi
+}
+
+debian_root=$source_dir/scripts/debian-root
+unmarked=$scratch/unmarked
+mkdir -p "$unmarked" && echo kept >"$unmarked/file"
+marked_home=$scratch/home
+mkdir -p "$marked_home" && touch "$marked_home/.ncubes-made"
+
+echo "== the guard alone (lib.sh's not_made_here)"
+while read -r dir said; do
+  why=$(HOME=$marked_home bash -c '. "$1/scripts/lib.sh"; not_made_here "$2"' _ "$source_dir" "$dir") ||
+    { fail "not_made_here allowed $dir"; continue; }
+  [[ $why == "$said"* ]] || fail "not_made_here $dir said '$why', not '$said...'"
+  echo "$dir: $why"
+done <<EOF
+/ it is /
+/. it is /
+$marked_home it is the home folder
+$scratch it is the home folder or holds it
+$source_dir it is the checkout
+$source_dir/scripts/.. it is the checkout
+$(dirname "$source_dir") it is the checkout or holds it
+$unmarked it has no .ncubes-made
+EOF
+touch "$scratch/made" && mkdir "$scratch/made-folder" && touch "$scratch/made-folder/.ncubes-made"
+bash -c '. "$1/scripts/lib.sh"; ! not_made_here "$2" >/dev/null' _ "$source_dir" "$scratch/made-folder" ||
+  fail "not_made_here refused a folder that carries the marker"
+
+echo "== debian-root remove and run, and the other removals"
+export NCUBES_ROOT_CACHE=$scratch/cache
+expect_refusal "it is /" env NCUBES_DRY_RUN=1 "$debian_root" remove /
+expect_refusal "it is the home folder" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$marked_home"
+expect_refusal "it is the checkout" env NCUBES_DRY_RUN=1 "$debian_root" remove "$source_dir"
+expect_refusal "it is the checkout or holds it" env NCUBES_DRY_RUN=1 "$debian_root" remove "$(dirname "$source_dir")"
+expect_refusal "it has no .ncubes-made" "$debian_root" remove "$unmarked"
+expect_refusal "it is /" "$debian_root" run / true
+expect_refusal "it has no .ncubes-made" "$debian_root" run "$unmarked" true
+expect_refusal "it has no .ncubes-made" env NCUBES_DEBIAN13_ROOT="$unmarked" "$source_dir/scripts/test-debian13"
+expect_refusal "it has no .ncubes-made" "$source_dir/scripts/check-source-package" "$unmarked"
+[[ $(cat "$unmarked/file" 2>/dev/null) == kept && $(ls -A "$unmarked") == file ]] ||
+  fail "a refusal changed $unmarked: $(ls -A "$unmarked")"
+[[ -z $(findmnt -rn -o TARGET | grep -F "$scratch") ]] || fail "a refusal left a mount in $scratch"
+NCUBES_DRY_RUN=1 "$debian_root" remove "$scratch/made-folder" | grep -q "would remove" ||
+  fail "the dry run did not say it would remove a folder that carries the marker"
+"$debian_root" remove "$scratch/made-folder"
+[[ ! -e $scratch/made-folder ]] || fail "debian-root remove left the folder that carries the marker"
+
+echo "== debian-root clean waits for the run that holds a pristine root, and keeps its lock file"
+mkdir -p "$NCUBES_ROOT_CACHE/bookworm" && touch "$NCUBES_ROOT_CACHE/bookworm/.ncubes-made"
+# Another run holds the root's lock until the file release appears.
+flock "$NCUBES_ROOT_CACHE/bookworm.lock" sh -c ': >"$1/held"; while [ ! -e "$1/release" ]; do sleep 0.05; done' \
+  _ "$scratch" &
+holder=$!
+wait_for '[[ -e $scratch/held ]]' || fail "the lock was not taken"
+"$debian_root" clean >"$scratch/clean.log" 2>&1 &
+clean=$!
+wait_for 'grep -q "waiting for the run that holds" "$scratch/clean.log"' || fail "clean did not wait for the lock"
+[[ -d $NCUBES_ROOT_CACHE/bookworm ]] || fail "clean removed a root whose lock another run holds"
+: >"$scratch/release"
+wait "$holder"
+wait "$clean" || fail "clean failed: $(cat "$scratch/clean.log")"
+[[ ! -e $NCUBES_ROOT_CACHE/bookworm && -e $NCUBES_ROOT_CACHE/bookworm.lock ]] ||
+  fail "clean left the root or took the lock file: $(ls -A "$NCUBES_ROOT_CACHE")"
+
+echo "== the mirror from apt's .sources files, each read on its own"
+apt=$scratch/apt
+mkdir -p "$apt/sources.list.d"
+# No blank line at the end of the first file; the second is disabled.
+printf 'Types: deb\nURIs: http://first.example/debian\nSuites: trixie\nComponents: main' \
+  >"$apt/sources.list.d/a.sources"
+printf 'Types: deb\nURIs: http://disabled.example/debian\nSuites: bookworm\nEnabled: no\n\n' \
+  >"$apt/sources.list.d/b.sources"
+printf '# the one\nTypes: deb deb-src\nURIs: http://enabled.example/debian\nSuites: bookworm bookworm-updates\n' \
+  >"$apt/sources.list.d/c.sources"
+for suite in bookworm trixie bookworm-updates sid; do
+  uris=$(NCUBES_APT_SOURCES=$apt bash -c '. "$1/scripts/lib.sh"; deb_uris_for "$2"' _ "$source_dir" "$suite" |
+    paste -sd' ')
+  case $suite in
+    bookworm | bookworm-updates) want=http://enabled.example/debian ;;
+    trixie) want=http://first.example/debian ;;
+    sid) want= ;;
+  esac
+  [[ $uris == "$want" ]] || fail "$suite resolved to '$uris', not '$want'"
+  echo "$suite: ${uris:-none}"
+done
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "== not root: the runs in a root are left out"
+else
+  echo "== runs in a root of a few files"
+  root=$scratch/root
+  mkdir -p "$root"/{bin,proc,sys,dev,tmp}
+  touch "$root/.ncubes-made"
+  cp /bin/dash "$root/bin/sh"
+  cp /bin/sleep "$(command -v env)" "$root/bin/"
+  for library in $(ldd /bin/dash /bin/sleep "$(command -v env)" | grep -o '/[^ ]*\.so[^ ]*' | sort -u); do
+    mkdir -p "$root$(dirname "$library")" && cp "$library" "$root$library"
+  done
+  # The processes whose root is the scratch root, and what is mounted in it.
+  left_in_root() {
+    find /proc/[0-9]*/root -maxdepth 0 -lname "$root" 2>/dev/null || true
+    findmnt -rn -o TARGET | grep -F "$root/" || true
+  }
+
+  status=0
+  "$debian_root" run "$root" sh -c 'exit 7' || status=$?
+  [[ $status -eq 7 ]] || fail "run gave status $status for a command that exits with 7"
+  status=0
+  out=$("$debian_root" run "$root" sh -c 'sleep 1000 & exit 0' 2>&1) || status=$?
+  [[ $status -eq 1 && $out == *"processes left running in the root"*"sleep 1000"* ]] ||
+    fail "a command that left a process: status $status, '$out'"
+  wait_for '[[ -z $(left_in_root) ]]' || fail "the process left in the root runs on: $(left_in_root)"
+  echo "a process left running fails the run and ends with it"
+
+  "$debian_root" run "$root" sh -c ': >/tmp/started; exec sleep 1000' &
+  run=$!
+  wait_for '[[ -e $root/tmp/started ]]' || fail "the run did not start"
+  [[ -n $(left_in_root) ]] || fail "nothing of the run was seen in the root"
+  kill -KILL "$run"
+  wait "$run" 2>/dev/null || true
+  wait_for '[[ -z $(left_in_root) ]]' || fail "a run killed with SIGKILL left: $(left_in_root)"
+  echo "a run killed with SIGKILL left nothing running and nothing mounted"
+
+  rm -f "$root/tmp/"*
+  "$debian_root" run "$root" sh -c ': >/tmp/first; while [ ! -e /tmp/go ]; do sleep 0.05; done' &
+  first=$!
+  wait_for '[[ -e $root/tmp/first ]]' || fail "the first run did not start"
+  "$debian_root" run "$root" sh -c ': >/tmp/second' 2>"$scratch/second.log" &
+  second=$!
+  wait_for 'grep -q "waiting for the run that holds" "$scratch/second.log"' ||
+    fail "the second run did not wait for the first"
+  [[ ! -e $root/tmp/second ]] || fail "the second run ran beside the first"
+  : >"$root/tmp/go"
+  wait "$first" || fail "the first run failed"
+  wait "$second" || fail "the second run failed"
+  [[ -e $root/tmp/second ]] || fail "the second run did not run after the first"
+  echo "two runs in one root: the second waited for the first"
+  "$debian_root" remove "$root"
+  [[ ! -e $root ]] || fail "remove left the root"
+fi
+
+[[ $failures -eq 0 ]] || { echo "$failures failures"; exit 1; }
+echo "all refused, and nothing of the runs left"
