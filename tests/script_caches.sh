@@ -9,6 +9,8 @@
 #                                                  flags change (CI=true's -DNCUBES_WERROR=ON)
 #     tests/script_caches.sh SOURCE_DIR wine       scripts/wine-prefix makes its prefix again
 #                                                  when the script changes, and keeps it else
+# wait_for's conditions and the helpers' scripts are evaluated later, by them: single quotes.
+# shellcheck disable=SC2016
 set -euo pipefail
 source_dir=$(cd "${1:?usage: $0 SOURCE_DIR stamps|configure|wine}" && pwd -P)
 scratch=$(mktemp -d)
@@ -76,7 +78,8 @@ EOF
   wait_for 'grep -q "waiting for the run that holds" "$scratch/second.log"' ||
     fail "the second run did not wait: $(cat "$scratch/second.log")"
   : >"$scratch/go"
-  wait "$first" && wait "$second" || fail "a run failed"
+  wait "$first" || fail "the first run failed"
+  wait "$second" || fail "the second run failed"
   [[ $(cat "$scratch/made.log") == made && $(tail -n 1 "$scratch/second.log") == kept ]] ||
     fail "two runs at once: made $(wc -l <"$scratch/made.log") times, the second said $(cat "$scratch/second.log")"
   echo "two runs at once: the second waited and kept what the first made"

@@ -7,6 +7,8 @@
 # The removals that would reach /, the home folder or the checkout are asked for as dry runs
 # (NCUBES_DRY_RUN=1), so that a guard that failed would say "would remove" and remove nothing.
 # The runs in a root need root (mount, chroot, namespaces); without it they are left out.
+# wait_for's conditions and the helpers' scripts are evaluated later, by them: single quotes.
+# shellcheck disable=SC2016
 set -euo pipefail
 source_dir=$(cd "${1:?usage: $0 SOURCE_DIR}" && pwd -P)
 scratch=$(mktemp -d)
@@ -78,7 +80,7 @@ expect_refusal "it has no .ncubes-made" env NCUBES_DEBIAN13_ROOT="$unmarked" "$s
 expect_refusal "it has no .ncubes-made" "$source_dir/scripts/check-source-package" "$unmarked"
 [[ $(cat "$unmarked/file" 2>/dev/null) == kept && $(ls -A "$unmarked") == file ]] ||
   fail "a refusal changed $unmarked: $(ls -A "$unmarked")"
-[[ -z $(findmnt -rn -o TARGET | grep -F "$scratch") ]] || fail "a refusal left a mount in $scratch"
+! findmnt -rn -o TARGET | grep -qF "$scratch" || fail "a refusal left a mount in $scratch"
 NCUBES_DRY_RUN=1 "$debian_root" remove "$scratch/made-folder" | grep -q "would remove" ||
   fail "the dry run did not say it would remove a folder that carries the marker"
 "$debian_root" remove "$scratch/made-folder"
