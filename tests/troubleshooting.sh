@@ -52,6 +52,10 @@ start_server() {
 }
 
 expect_failure env -u DISPLAY ncubes
+# And by a path, as from the source tree: freeglut names it build/ncubes.
+mkdir -p "$work/tree/build"
+ln -s "$build/ncubes" "$work/tree/build/ncubes"
+(cd "$work/tree" && expect_failure env -u DISPLAY build/ncubes)
 # Nothing listens on TCP port 6999 of this machine but an X server of display 999, which the
 # tests never start (they let Xvfb pick its number and listen on no port).
 expect_failure ncubes -display 127.0.0.1:999

@@ -15,7 +15,10 @@
 //     find_package(viewer CONFIG REQUIRED)
 //     target_link_libraries(app PRIVATE viewer::viewer)   // brings OpenGL and GLUT along
 //
-// and its sources `#include <viewer/viewer.h>`, which also includes GLUT and OpenGL.
+// and its sources `#include <viewer/viewer.h>`, which also includes GLUT and OpenGL. A CMake
+// project can instead take the sources in with FetchContent or add_subdirectory and link the
+// same viewer::viewer: below another project they build and install the toolkit alone
+// (NCUBES_INSTALL, NCUBES_BUILD_PROGRAM; docs/toolkit.md).
 //
 // Wiring it into a GLUT program, after glutCreateWindow:
 //
@@ -64,11 +67,11 @@
 // What a left-button drag or an arrow key does, chosen from the modifier keys held.
 enum InteractionMode {
   ModeNone = 0,  // no modifier
-  ModeTurn = 1,  // Shift, or Shift+Alt: drag turns about y and x
-  ModeRoll = 2,  // Shift+Ctrl: drag turns about z and x
+  ModeTurn = 1,  // Shift, or Shift+Alt: drag turns about y and x, arrow and page keys do nothing
+  ModeRoll = 2,  // Shift+Ctrl: drag turns about z and x, arrow and page keys turn by 1 degree
   ModeZoom = 3,  // Ctrl: drag zooms, arrow and page keys jump to preset views
   ModePan = 4,   // Alt: drag pans, arrow and page keys turn by 10 degrees
-  ModeSpare = 5  // Ctrl+Alt, with or without Shift: drag does nothing
+  ModeSpare = 5  // Ctrl+Alt, with or without Shift: drag does nothing, keys turn by 1 degree
 };
 
 // The toolkit's single view and interaction record. Angles in degrees, pan in world units,
@@ -116,7 +119,9 @@ void viewSetKeyAngles(float x, float y, float z);
 // Sets the multiplier of the pan speed; 1 makes the picture follow the pointer exactly.
 void viewSetPanFactor(float factor);
 
-// Sets the box the picture shows in a square window; other shapes widen one of its ranges.
+// Sets the box the picture shows in a square window; other shapes widen one of its ranges
+// about 0 by the window's width over its height, so the picture keeps its aspect only when the
+// box's x and y ranges are equal.
 void viewSetBaseBox(float left, float right, float bottom, float top, float near, float far);
 
 // The projection box viewOnReshape sets for a window of width x height pixels: the base box
@@ -124,14 +129,17 @@ void viewSetBaseBox(float left, float right, float bottom, float top, float near
 // A width or height below 1 counts as 1, so the box is never empty or infinite.
 ViewBox viewProjectionBox(int width, int height);
 
-// GLUT reshape callback: viewport, and the projection of viewProjectionBox.
+// GLUT reshape callback: viewport, the projection of viewProjectionBox, and the modelview
+// matrix reset to identity (it leaves the modelview matrix selected).
 void viewOnReshape(int width, int height);
 
 // ---------------------------------------------------------------------------------------------
 // Mouse
 
 // Left-button press or release (GLUT numbering: left 0, middle 1; down 0, up 1). Starts or
-// ends a drag when a modifier is held; a plain left press is not consumed.
+// ends a drag when a modifier is held; a plain left press or release is not consumed. A drag
+// whose release comes after its modifier was let go stays on (dragging 1): plain left motion is
+// then consumed, changing nothing, until a left press or release with a modifier.
 int viewMouseButton(int button, int state, int x, int y);
 
 // Pointer motion with a button held: turns, zooms or pans by the mode of the drag.
@@ -149,7 +157,9 @@ void viewOnMotion(int x, int y);
 // Character key: x/X, y/Y, z/Z turn the key angles by +/-2 degrees; Esc ends the process.
 int viewKey(unsigned char key, int x, int y);
 
-// Arrow and page keys: turn by 1 degree (10 with Alt), Ctrl jumps to the preset views.
+// Arrow and page keys: turn by 1 degree (10 with Alt alone), Ctrl alone jumps to the preset
+// views, Shift or Shift+Alt changes nothing (the key is still consumed), Shift+Ctrl and Ctrl+Alt
+// turn by 1 degree.
 int viewSpecialKey(int key, int x, int y);
 
 // GLUT special-key callback.
@@ -171,7 +181,8 @@ void viewOnKeyUp(unsigned char key, int x, int y);
 // Maximum number of characters of one label; longer text is cut.
 constexpr int LABEL_TEXT_CAPACITY = 255;
 
-// Number of GLUT window identifiers (0 to 9) that can hold labels; others draw none.
+// GLUT window identifiers below this (1 to 9: GLUT numbers windows from 1) can hold labels;
+// others draw none. Each quit menu's window takes the identifier after its window's.
 constexpr int LABEL_WINDOW_SLOTS = 10;
 
 // Anchors the next label at a point in the current object coordinates.
@@ -211,8 +222,11 @@ const float *colorRedAlpha(float alpha);
 // Quit menu
 
 // Attaches a right-button menu with the single entry "Quitter" to the current window. Call it
-// right after glutCreateWindow: freeglut makes the menu's own window next, which the toolkit
-// looks after, and the toolkit takes glutMenuStatusFunc (docs/toolkit.md says why).
+// right after glutCreateWindow: freeglut makes the menu's own window next, with the next window
+// identifier, which the toolkit looks after, and the toolkit takes glutMenuStatusFunc
+// (docs/toolkit.md says why). The entry is chosen by a right press, a move onto it and the
+// release there, or by a click on it in the open menu; a right click without a move leaves the
+// menu open.
 void quitMenuCreate();
 
 // What choosing the entry calls: its value, 0, ends the process with status 0.
