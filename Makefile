@@ -2,7 +2,8 @@
 # a plain build and the tests again in a sanitized one, `make quick` the tests labelled quick in
 # the plain build (the loop to run after each edit), `make check` only the checks on the
 # sources, `make package-windows` cross-builds the Windows download (a zip), `make
-# test-windows` makes it and runs the Windows tests on what it holds under Wine, `make
+# test-windows` makes it and runs the Windows tests on what it holds under Wine, `make web`
+# builds the program for the browser (one page, and the form for a web server), `make
 # test-arm64` cross-builds for 64-bit ARM (a Raspberry Pi) and runs the end-to-end tests, the
 # reference pictures and the packages' test under the emulator, `make pictures` remakes the
 # reference pictures (tests/pictures/, the README's too) and lists which changed, `make fuzz`
@@ -18,6 +19,7 @@
 BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
 WINDOWS_DIR ?= build-windows
+WEB_DIR ?= build-web
 PACKAGE_DIR ?= build-package
 DIST_DIR ?= dist
 REPRODUCIBLE_DIR ?= build-reproducible
@@ -38,7 +40,7 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 	-DNCUBES_SANITIZE=ON -DNCUBES_FUZZ=ON $(TEST_FLAGS) $(WERROR)
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
-.PHONY: all build build-tests build-sanitized run test quick test-windows package-windows test-arm64 \
+.PHONY: all build build-tests build-sanitized run test quick test-windows package-windows web test-arm64 \
 	test-debian13 check-source-package check pictures package package-arm64 release \
 	check-reproducible fuzz bench bench-instructions bench-plot clean
 
@@ -108,6 +110,15 @@ test-windows: package-windows
 		ncubes_windows_program_tests
 	scripts/wine-prefix $(WINDOWS)/wine-prefix
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L windows
+
+# The program for the browser, built with emscripten into $(WEB_DIR) (docs/web.md):
+# ncubes.html, one page with everything inside, and hosted/, the page for a web server.
+WEB := $(abspath $(WEB_DIR))
+web:
+	scripts/install-deps web
+	cmake -S . -B $(WEB) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/emscripten.cmake \
+		-DCMAKE_BUILD_TYPE=Release $(WERROR)
+	cmake --build $(WEB) -j$(JOBS)
 
 # make test as a newcomer on Debian 13 runs it: in a root made by debootstrap (kept between runs
 # in /var/cache/ncubes/), on a clean clone of HEAD, with fresh build folders.
@@ -199,7 +210,7 @@ bench-plot: bench
 
 # The build folders go; it says which it removed and what it leaves: make release's artefacts,
 # and outside the tree the Debian roots the Debian checks keep (docs/debian.md says how those go).
-CLEAN_DIRS := $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(PACKAGE_DIR) build-release \
+CLEAN_DIRS := $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(WEB_DIR) $(PACKAGE_DIR) build-release \
 	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR) $(SOURCE_PACKAGE_DIR)
 clean:
 	@removed=""; for dir in $(CLEAN_DIRS); do \

@@ -1,0 +1,122 @@
+// Keys of the page's keyboard events as GLUT's characters and special keys.
+#include "keys.h"
+
+#include <GL/glut.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kCtrl = GLUT_ACTIVE_CTRL;
+constexpr int kAlt = GLUT_ACTIVE_ALT;
+constexpr int kControlMask = 0x1f;  // what Ctrl keeps of a letter's code
+constexpr int kTab = 9;
+constexpr int kEscape = 27;
+constexpr int kLastCharacter = 255;  // GLUT's characters are bytes: Latin-1 at most
+
+// The special keys freeglut reports, by the name the page gives: the named keys by `key`,
+// the modifier keys themselves (freeglut 3 reports them too) by `code`, which tells left from
+// right.
+struct Named {
+  const char *name;
+  int glut;
+};
+constexpr Named kSpecialKeys[] = {
+    {"F1", GLUT_KEY_F1},
+    {"F2", GLUT_KEY_F2},
+    {"F3", GLUT_KEY_F3},
+    {"F4", GLUT_KEY_F4},
+    {"F5", GLUT_KEY_F5},
+    {"F6", GLUT_KEY_F6},
+    {"F7", GLUT_KEY_F7},
+    {"F8", GLUT_KEY_F8},
+    {"F9", GLUT_KEY_F9},
+    {"F10", GLUT_KEY_F10},
+    {"F11", GLUT_KEY_F11},
+    {"F12", GLUT_KEY_F12},
+    {"ArrowLeft", GLUT_KEY_LEFT},
+    {"ArrowUp", GLUT_KEY_UP},
+    {"ArrowRight", GLUT_KEY_RIGHT},
+    {"ArrowDown", GLUT_KEY_DOWN},
+    {"PageUp", GLUT_KEY_PAGE_UP},
+    {"PageDown", GLUT_KEY_PAGE_DOWN},
+    {"Home", GLUT_KEY_HOME},
+    {"End", GLUT_KEY_END},
+    {"Insert", GLUT_KEY_INSERT},
+    {"NumLock", 109},
+};
+constexpr Named kModifierKeys[] = {
+    {"ShiftLeft", 112},    {"ShiftRight", 113}, {"ControlLeft", 114},
+    {"ControlRight", 115}, {"AltLeft", 116},    {"AltRight", 117},
+};
+// Named keys that type a character.
+constexpr Named kCharacterKeys[] = {
+    {"Escape", kEscape}, {"Enter", 13}, {"Backspace", 8}, {"Tab", kTab}, {"Delete", 127},
+};
+
+template <size_t N>
+int lookUp(const Named (&table)[N], const char *name) {
+  for (const Named &entry : table)
+    if (std::strcmp(entry.name, name) == 0) return entry.glut;
+  return 0;
+}
+
+// The one code point `text` holds in UTF-8, or -1 when it holds none or more than one.
+int singleCodePoint(const char *text) {
+  const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+  int length = 0;
+  int point = 0;
+  if (bytes[0] < 0x80) {
+    length = 1;
+    point = bytes[0];
+  } else if ((bytes[0] & 0xe0) == 0xc0) {
+    length = 2;
+    point = bytes[0] & 0x1f;
+  } else if ((bytes[0] & 0xf0) == 0xe0) {
+    length = 3;
+    point = bytes[0] & 0x0f;
+  } else if ((bytes[0] & 0xf8) == 0xf0) {
+    length = 4;
+    point = bytes[0] & 0x07;
+  } else {
+    return -1;
+  }
+  for (int i = 1; i < length; ++i) {
+    if ((bytes[i] & 0xc0) != 0x80) return -1;
+    point = (point << 6) | (bytes[i] & 0x3f);
+  }
+  if (point == 0 || bytes[length] != 0) return -1;
+  return point;
+}
+
+}  // namespace
+
+WebKey webKeyFromEvent(const char *key, const char *code, int modifiers) {
+  if (!key) key = "";
+  if (!code) code = "";
+  if (const int special = lookUp(kModifierKeys, code)) return {WebKeySpecial, special};
+  if (const int special = lookUp(kSpecialKeys, key)) return {WebKeySpecial, special};
+  if (const int character = lookUp(kCharacterKeys, key)) return {WebKeyCharacter, character};
+  const int point = singleCodePoint(key);
+  if (point < 0 || point > kLastCharacter) return {};  // "Dead", "AltGraph", or beyond Latin-1
+  int character = point;
+  // Ctrl makes a letter (and @ [ \ ] ^ _ and space) its control code, as X does. Ctrl and Alt
+  // together are how some systems report AltGr, whose character stands as typed.
+  const bool ctrlAlone = (modifiers & kCtrl) && !(modifiers & kAlt);
+  if (ctrlAlone &&
+      ((point >= '@' && point <= '_') || (point >= 'a' && point <= 'z') || point == ' '))
+    character = point & kControlMask;
+  return {WebKeyCharacter, character};
+}
+
+bool webKeyTakenBack(WebKey key, int modifiers) {
+  switch (key.kind) {
+    case WebKeyNone: return false;
+    case WebKeySpecial: return key.code < GLUT_KEY_F1 || key.code > GLUT_KEY_F12;
+    case WebKeyCharacter:
+      if (key.code == kTab) return false;
+      // A control code typed with Ctrl is the browser's command (Ctrl+R, Ctrl+T); Esc is Esc.
+      return !((modifiers & kCtrl) && key.code < ' ' && key.code != kEscape);
+  }
+  return false;
+}
