@@ -34,10 +34,11 @@ var WebLayerLibrary = {
       return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
     },
 
-    // The event's position in CSS pixels of the canvas, whole.
+    // The event's position in CSS pixels of the canvas, to the nearest whole pixel (the page may
+    // place the canvas at a fraction of a pixel).
     position: function(event) {
       var box = WebPage.canvas.getBoundingClientRect();
-      return [Math.floor(event.clientX - box.left), Math.floor(event.clientY - box.top)];
+      return [Math.round(event.clientX - box.left), Math.round(event.clientY - box.top)];
     },
 
     // Runs a call into the program; its exit (Esc, "Quitter") ends the page's part.
@@ -301,9 +302,16 @@ var WebLayerLibrary = {
     Module['canvas'] = WebPage.canvas;
     // The desktop's defaults: no antialiasing, no alpha, a depth buffer. The drawing stays in
     // the canvas after the frame, so that a picture of the page can be read back at any time.
-    Browser.createContext(WebPage.canvas, true, true, {
+    var context = Browser.createContext(WebPage.canvas, true, true, {
       antialias: false, alpha: false, depth: true, stencil: false, preserveDrawingBuffer: true
     });
+    if (!context) {
+      // Without WebGL the program cannot draw: the page says so, and the program stops here
+      // as a program whose main loop has taken over does.
+      var status = document.getElementById('status');
+      if (status) status.textContent = 'This browser gives the page no WebGL: n cubes cannot draw.';
+      throw 'unwind';
+    }
   },
 
   webAttachInput__deps: ['$WebPage'],
