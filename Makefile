@@ -158,14 +158,15 @@ package-arm64:
 	JOBS=$(JOBS) scripts/make-package --arch arm64 --sysroot $(ARM64)/sysroot $(PACKAGE_ARM64_DIR) \
 		$(WERROR)
 
-# Runs until stopped (Ctrl-C); the corpus grows in $(SANITIZED_DIR)/fuzz-corpus, and inputs that
+# Runs until stopped (Ctrl-C), or FUZZ_SECONDS seconds when given; the corpus grows in $(SANITIZED_DIR)/fuzz-corpus, and inputs that
 # fail land in $(SANITIZED_DIR)/fuzz-failures/.
 fuzz:
 	scripts/install-deps test
 	$(MAKE) build-sanitized
 	mkdir -p $(SANITIZED_DIR)/fuzz-corpus $(SANITIZED_DIR)/fuzz-failures
 	. $(SANITIZED_DIR)/tests/sanitizer_environment.sh && \
-		$(FUZZER) -artifact_prefix=$(SANITIZED_DIR)/fuzz-failures/ $(SANITIZED_DIR)/fuzz-corpus \
+		$(FUZZER) -artifact_prefix=$(SANITIZED_DIR)/fuzz-failures/ \
+		$(if $(FUZZ_SECONDS),-max_total_time=$(FUZZ_SECONDS)) $(SANITIZED_DIR)/fuzz-corpus \
 		tests/fuzz/inputs
 
 check:
