@@ -3,6 +3,7 @@
 
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -11,6 +12,9 @@ constexpr int kTurn = GLUT_ACTIVE_SHIFT;  // the modifier of each drag
 constexpr int kZoom = GLUT_ACTIVE_CTRL;
 constexpr int kPan = GLUT_ACTIVE_ALT;
 constexpr int kNoFinger = -1;
+// A position or a pinch past this many pixels is taken as this far: ints hold it, and no
+// screen is that large.
+constexpr float kFarthest = 1e6f;
 
 enum Phase {
   Idle,        // no finger down
@@ -41,7 +45,9 @@ struct Gestures {
 
 Gestures g;
 
-int toPixel(float value) { return static_cast<int>(std::lround(value)); }
+int toPixel(float value) {
+  return static_cast<int>(std::lround(std::clamp(value, -kFarthest, kFarthest)));
+}
 
 float spread() { return std::hypot(g.at[1].x - g.at[0].x, g.at[1].y - g.at[0].y); }
 
@@ -162,7 +168,7 @@ void gesturesTouchHeld(int id) {
 
 void gesturesPinchWheel(float deltaY, int x, int y) {
   if (!g.drags.button || !std::isfinite(deltaY)) return;
-  g.wheelRemainder -= deltaY;
+  g.wheelRemainder = std::clamp(g.wheelRemainder - deltaY, -kFarthest, kFarthest);
   const float whole = std::trunc(g.wheelRemainder);
   if (whole == 0) return;
   g.wheelRemainder -= whole;

@@ -61,32 +61,32 @@ int lookUp(const Named (&table)[N], const char *name) {
   return 0;
 }
 
+// UTF-8: the lead byte's pattern gives the sequence's length and its bits of the code point;
+// each byte after it carries six more bits.
+struct Lead {
+  unsigned char mask, pattern;
+  int length;
+};
+constexpr Lead kLeads[] = {{0x80, 0x00, 1}, {0xe0, 0xc0, 2}, {0xf0, 0xe0, 3}, {0xf8, 0xf0, 4}};
+constexpr unsigned char kContinuationMask = 0xc0;
+constexpr unsigned char kContinuation = 0x80;
+constexpr int kContinuationBits = 6;
+
 // The one code point `text` holds in UTF-8, or -1 when it holds none or more than one.
 int singleCodePoint(const char *text) {
   const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-  int length = 0;
-  int point = 0;
-  if (bytes[0] < 0x80) {
-    length = 1;
-    point = bytes[0];
-  } else if ((bytes[0] & 0xe0) == 0xc0) {
-    length = 2;
-    point = bytes[0] & 0x1f;
-  } else if ((bytes[0] & 0xf0) == 0xe0) {
-    length = 3;
-    point = bytes[0] & 0x0f;
-  } else if ((bytes[0] & 0xf8) == 0xf0) {
-    length = 4;
-    point = bytes[0] & 0x07;
-  } else {
-    return -1;
+  for (const Lead &lead : kLeads) {
+    if ((bytes[0] & lead.mask) != lead.pattern) continue;
+    int point = bytes[0] & static_cast<unsigned char>(~lead.mask);
+    for (int i = 1; i < lead.length; ++i) {
+      if ((bytes[i] & kContinuationMask) != kContinuation) return -1;
+      point = (point << kContinuationBits) |
+              (bytes[i] & static_cast<unsigned char>(~kContinuationMask));
+    }
+    if (point == 0 || bytes[lead.length] != 0) return -1;
+    return point;
   }
-  for (int i = 1; i < length; ++i) {
-    if ((bytes[i] & 0xc0) != 0x80) return -1;
-    point = (point << 6) | (bytes[i] & 0x3f);
-  }
-  if (point == 0 || bytes[length] != 0) return -1;
-  return point;
+  return -1;
 }
 
 }  // namespace
