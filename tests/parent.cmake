@@ -9,8 +9,8 @@
 #   - its program runs: a Shift-drag turns it and Esc ends it with 0 (PARENT_PROGRAM).
 # What each configure printed, built and installed lands in WORK_DIR/<way>-*.txt.
 #
-#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX=... [-DFLAGS=...]
-#         -DPARENT_PROGRAM=... -P parent.cmake
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX=... -DPARENT_PROGRAM=...
+#         -P parent.cmake
 
 cmake_minimum_required(VERSION 3.16)
 include(${CMAKE_CURRENT_LIST_DIR}/script_checks.cmake)
@@ -33,8 +33,7 @@ function(check_parent way)
   set(build ${WORK_DIR}/${way}-build)
   set(prefix ${WORK_DIR}/${way}-prefix)
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/parent -B ${build}
-      -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${FLAGS}"
-      "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF ${ARGN}
+      -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF ${ARGN}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   file(WRITE ${WORK_DIR}/${way}-configure.txt "${out}")
   if(NOT status EQUAL 0)
