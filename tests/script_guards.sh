@@ -178,6 +178,17 @@ else
   echo "two runs in one root: the second waited for the first"
   "$debian_root" remove "$root"
   [[ ! -e $root ]] || fail "remove left the root"
+
+  echo "== root on a checkout another user owns"
+  owned=$scratch/owned
+  git clone -q "$source_dir" "$owned"
+  chown -R nobody "$owned"
+  ! git -C "$owned" rev-parse HEAD >/dev/null 2>&1 || fail "git took a checkout nobody owns without a word"
+  out=$(HOME=$marked_home bash -c '. "$1/scripts/lib.sh"; git -C "$top" rev-parse HEAD && clone_commit "$2"' \
+    _ "$owned" "$scratch/clone" 2>&1) || fail "the library's git refused the checkout nobody owns: $out"
+  [[ -f $scratch/clone/scripts/lib.sh && ! -e $marked_home/.gitconfig ]] ||
+    fail "the clone is missing, or a git configuration was written: $(ls -A "$marked_home")"
+  echo "the scripts' git took the checkout nobody owns, and cloned it, with no configuration written"
 fi
 
 [[ $failures -eq 0 ]] || { echo "$failures failures"; exit 1; }
