@@ -13,6 +13,7 @@ var WebLayerLibrary = {
     canvas: null,
     ended: false,
     buttonsHeld: 0,   // the mouse buttons held, as bits of 1 << GLUT's number
+    pointer: [0, 0],  // where the mouse was last over the canvas: the keys' position
     menuLabels: [],   // the right button's menu, when one is attached
     menu: null,       // the open menu: its box and how it was opened
     ENDED_TEXT: 'n cubes has ended. Reload the page to start it again.',
@@ -138,8 +139,9 @@ var WebLayerLibrary = {
       var menu = WebPage.menu;
       event.preventDefault();
       event.stopPropagation();
-      if (event.pointerType == 'touch' && event.type != 'pointermove' && event.type != 'pointerdown')
-        WebPage.touch(2, event);  // the gestures see every finger leave
+      var leaving = event.type == 'pointerup' || event.type == 'pointercancel';
+      // The gestures see every finger leave, the menu's too.
+      if (event.pointerType == 'touch' && leaving) WebPage.touch(2, event);
       if (event.type == 'pointermove') {
         var at = WebPage.position(event);
         if (Math.abs(at[0] - menu.x) > 2 || Math.abs(at[1] - menu.y) > 2) menu.moved = true;
@@ -157,7 +159,9 @@ var WebLayerLibrary = {
     // The rest of a press the menu took goes nowhere: its mouse events, or its finger.
     swallowed: {},
     swallow: function(event) {
-      WebPage.swallowed[event.pointerType == 'mouse' ? 'button' + event.button : 'pointer' + event.pointerId] = true;
+      var name = event.pointerType == 'mouse' ? 'button' + event.button
+                                              : 'pointer' + event.pointerId;
+      WebPage.swallowed[name] = true;
     },
     // Whether the event belongs to a press the menu took; its end forgets the press.
     isSwallowed: function(name, ending) {
@@ -227,6 +231,7 @@ var WebLayerLibrary = {
         var inside = event.target === canvas;
         if (!WebPage.buttonsHeld && !inside) return;
         var at = WebPage.position(event);
+        WebPage.pointer = at;
         WebPage.call(function() {
           Module['_webMouseMotion'](at[0], at[1], WebPage.buttonsHeld ? 1 : 0,
                                     WebPage.modifiers(event));
@@ -259,7 +264,8 @@ var WebLayerLibrary = {
             var sp = stackSave();
             var key = allocateUTF8OnStack(event.key || '');
             var code = allocateUTF8OnStack(event.code || '');
-            var result = Module['_webKey'](type == 'keydown' ? 1 : 0, key, code, 0, 0,
+            var result = Module['_webKey'](type == 'keydown' ? 1 : 0, key, code,
+                                           WebPage.pointer[0], WebPage.pointer[1],
                                            WebPage.modifiers(event));
             stackRestore(sp);
             return result;
@@ -280,6 +286,9 @@ var WebLayerLibrary = {
       }
     },
 
+    // A touch for the gestures (phase 0 start, 1 move, 2 end). A long press opens the menu
+    // after gestures.h's delay, or window.ncubesLongPressMs where a test of the page sets it
+    // (a test that drives a gesture on a busy machine gives it room).
     touch: function(phase, event) {
       var box = WebPage.canvas.getBoundingClientRect();
       var x = event.clientX - box.left;
@@ -290,7 +299,7 @@ var WebLayerLibrary = {
         setTimeout(function() {
           WebPage.call(function() { Module['_webTouchHeld'](id); });
           if (WebPage.menu) WebPage.menu.pointerId = id;
-        }, WebPage.longPressMs);
+        }, window.ncubesLongPressMs || WebPage.longPressMs);
       }
       WebPage.call(function() { Module['_webTouch'](phase, id, x, y); });
     },
