@@ -41,6 +41,7 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
 .PHONY: all build build-tests build-sanitized run test quick test-windows package-windows web test-arm64 \
+	test-web bench-web package-web \
 	test-debian13 check-source-package check pictures package package-arm64 release \
 	check-reproducible fuzz bench bench-instructions bench-plot clean
 
@@ -79,7 +80,7 @@ run:
 test:
 	scripts/install-deps test
 	$(MAKE) build-tests
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE '^(windows|arm64)$$'
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE '^(windows|arm64|web)$$'
 	$(MAKE) build-sanitized
 	cd $(SANITIZED_DIR) && ctest --output-on-failure -j$(JOBS)
 
@@ -119,6 +120,27 @@ web:
 	cmake -S . -B $(WEB) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/emscripten.cmake \
 		-DCMAKE_BUILD_TYPE=Release $(WERROR)
 	cmake --build $(WEB) -j$(JOBS)
+
+# The page make web builds, tested in headless Chromium and in Firefox (tests/web/), and timed
+# beside the native program (tests/web/bench-web.mjs). The browsers' driver comes from npm (tests/web's
+# package-lock.json) into $(BUILD_DIR)/tests/web-driver.
+WEB_TEST_CMAKE = -DNCUBES_WEB_DIR=$(abspath $(WEB_DIR))
+test-web: web
+	scripts/install-deps test
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) $(WEB_TEST_CMAKE)
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target picture_diff web_driver
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L '^web$$'
+
+bench-web: web
+	scripts/install-deps bench
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) $(WEB_TEST_CMAKE)
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target frame_bench web_driver
+	node tests/web/bench-web.mjs --page $(WEB_DIR)/ncubes.html --driver $(BUILD_DIR)/tests/web-driver \
+		--native $(BUILD_DIR)/bench/frame_bench
+
+# The web download: the page in its two forms, zipped reproducibly (scripts/make-web-zip).
+package-web: web
+	scripts/make-web-zip $(WEB_DIR) $(WEB_DIR)/ncubes-$$(cmake -DSOURCE_DIR=. -P cmake/version.cmake)-web.zip
 
 # make test as a newcomer on Debian 13 runs it: in a root made by debootstrap (kept between runs
 # in /var/cache/ncubes/), on a clean clone of HEAD, with fresh build folders.

@@ -1,0 +1,255 @@
+// Starting a headless browser on the web build's page and driving it with real input events
+// (the DevTools protocol in Chromium, WebDriver BiDi in Firefox, both through puppeteer-core),
+// for the web tests (test-web.mjs) and the benchmark (bench-web.mjs).
+import {spawn} from 'node:child_process';
+import {accessSync, constants, mkdtempSync, rmSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {availableParallelism, loadavg, tmpdir} from 'node:os';
+import {delimiter, isAbsolute, join} from 'node:path';
+import {pathToFileURL} from 'node:url';
+
+// How long a page may take to do what a step asks: far more than it ever takes, so that only a
+// fault reaches it, at any load.
+export const kDeadline = 30000;
+
+// puppeteer-core from the folder `npm ci` installed it in (the build tree's, not the sources').
+export function loadPuppeteer(driverDir) {
+  return createRequire(join(driverDir, 'package.json'))('puppeteer-core');
+}
+
+// The full path of a program named on PATH, or of `name` itself when it is a path.
+export function findProgram(name) {
+  const candidates = isAbsolute(name) ? [name]
+      : (process.env.PATH || '').split(delimiter).map((dir) => join(dir, name));
+  for (const candidate of candidates) {
+    try {
+      accessSync(candidate, constants.X_OK);
+      return candidate;
+    } catch {
+      // not there: the next
+    }
+  }
+  throw new Error(`${name} is not on PATH (scripts/install-deps web installs it)`);
+}
+
+// The browsers tried, each with its program (found on PATH, or named by an environment
+// variable) and what puppeteer needs to start it headless here.
+export const kBrowsers = {
+  chromium: {
+    program: () => findProgram(process.env.NCUBES_CHROMIUM || 'chromium'),
+    launch: (executablePath, userDataDir) => ({
+      browser: 'chrome',
+      executablePath,
+      userDataDir,
+      headless: true,  // --headless=new
+      args: [
+        // WebGL drawn on the processor: SwiftShader through ANGLE.
+        '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+        // No connections of its own: this machine's network is closed.
+        '--disable-background-networking', '--disable-component-update', '--disable-sync',
+        '--disable-quic', '--no-first-run', '--no-default-browser-check',
+        // Chromium refuses to start as root with its sandbox; a user keeps it.
+        ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+      ],
+    }),
+  },
+  // Firefox's headless mode finds no OpenGL for WebGL here ("Exhausted GL driver options"):
+  // it runs in a window on an X server of its own instead, where Mesa's llvmpipe draws WebGL.
+  firefox: {
+    program: () => findProgram(process.env.NCUBES_FIREFOX || 'firefox-esr'),
+    display: true,
+    launch: (executablePath, userDataDir) => ({
+      browser: 'firefox',
+      protocol: 'webDriverBiDi',
+      executablePath,
+      userDataDir,
+      headless: false,
+      extraPrefsFirefox: {
+        'app.update.enabled': false,
+        'browser.safebrowsing.malware.enabled': false,
+        'browser.safebrowsing.phishing.enabled': false,
+        'network.captive-portal-service.enabled': false,
+        'network.connectivity-service.enabled': false,
+        'extensions.getAddons.cache.enabled': false,
+        'toolkit.telemetry.enabled': false,
+        'datareporting.policy.dataSubmissionEnabled': false,
+      },
+    }),
+  },
+};
+
+// An X server of its own (Xvfb, which picks a free display number and says which):
+// {display: ':N', stop()}.
+export async function startXvfb() {
+  const server = spawn(findProgram('Xvfb'), ['-displayfd', '3', '-screen', '0', '1280x1024x24',
+                                             '-nolisten', 'tcp'],
+                       {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
+  let errors = '';
+  server.stderr.on('data', (data) => { errors += data; });
+  const number = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`Xvfb gave no display: ${errors}`)), kDeadline);
+    server.stdio[3].on('data', (data) => {
+      text += data;
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        resolve(text.trim());
+      }
+    });
+    server.on('exit', () => reject(new Error(`Xvfb ended: ${errors}`)));
+  });
+  return {
+    display: `:${number}`,
+    async stop() {
+      if (server.exitCode !== null) return;
+      const ended = new Promise((resolve) => server.on('exit', resolve));
+      server.kill('SIGTERM');
+      await ended;
+    },
+  };
+}
+
+// Starts `name` with a profile of its own (and an X server where it needs one), all removed by
+// close().
+export async function startBrowser(puppeteer, name) {
+  const kind = kBrowsers[name];
+  if (!kind) throw new Error(`no browser "${name}" (${Object.keys(kBrowsers).join(', ')})`);
+  const profile = mkdtempSync(join(tmpdir(), `ncubes-${name}-`));
+  let browser, xvfb;
+  const cleanUp = async () => {
+    if (browser) await browser.close().catch(() => {});
+    if (xvfb) await xvfb.stop();
+    rmSync(profile, {recursive: true, force: true});
+  };
+  try {
+    const options = {...kind.launch(kind.program(), profile), protocolTimeout: kDeadline * 2};
+    if (kind.display) {
+      xvfb = await startXvfb();
+      options.env = {...process.env, DISPLAY: xvfb.display};
+    }
+    browser = await puppeteer.launch(options);
+  } catch (error) {
+    await cleanUp();
+    throw error;
+  }
+  return {
+    browser,
+    name,
+    async version() { return browser.version(); },
+    close: cleanUp,
+  };
+}
+
+// Waits until `predicate` (run in the page, with `arg`) is true; `what` names it in the error.
+export async function waitInPage(page, what, predicate, arg) {
+  try {
+    await page.waitForFunction(predicate, {timeout: kDeadline, polling: 'raf'}, arg);
+  } catch (error) {
+    throw new Error(`the page did not come to ${what} within ${kDeadline} ms: ${error.message}`);
+  }
+}
+
+// The page's frame count once it has stopped drawing: no new frame over three animation frames
+// in a row (the program draws only when something changed).
+export async function settle(page) {
+  const settled = page.evaluate(() => new Promise((resolve) => {
+    let last = window.ncubesFrames, still = 0;
+    const tick = () => {
+      if (window.ncubesFrames === last) {
+        if (++still >= 3) return resolve(last);
+      } else {
+        last = window.ncubesFrames;
+        still = 0;
+      }
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }));
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`the page kept drawing for ${kDeadline} ms`)),
+                       kDeadline);
+  });
+  try {
+    return await Promise.race([settled, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// Opens the page at `path` in a new tab of 300 x 200 canvas pixels at ratio 1 and waits for its
+// first frame; `touch` gives it a touch screen.
+export async function openPage(session, path, {touch = false} = {}) {
+  const page = await session.browser.newPage();
+  await page.setViewport({width: 900, height: 700, deviceScaleFactor: 1, hasTouch: touch});
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(String(error)));
+  await page.goto(pathToFileURL(path).href, {timeout: kDeadline});
+  await waitInPage(page, 'its first frame (ncubesReady)', () => window.ncubesReady === true);
+  await settle(page);
+  await page.focus('#canvas');
+  return {page, problems};
+}
+
+// The canvas's top-left corner in the page, in CSS pixels.
+export async function canvasOrigin(page) {
+  return page.$eval('#canvas', (canvas) => {
+    const box = canvas.getBoundingClientRect();
+    return [box.left + canvas.clientLeft, box.top + canvas.clientTop];
+  });
+}
+
+// The canvas as a PNG (what the screen shows of it).
+export async function picture(page) {
+  const canvas = await page.$('#canvas');
+  return Buffer.from(await canvas.screenshot({type: 'png'}));
+}
+
+// The snapshot tool's key names (X keysym names, or one character) as the key puppeteer types.
+const kKeys = {
+  space: 'Space', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
+  Page_Up: 'PageUp', Page_Down: 'PageDown', Escape: 'Escape', Return: 'Enter', Tab: 'Tab',
+  BackSpace: 'Backspace', Home: 'Home', End: 'End', F1: 'F1', '+': 'Equal', '-': 'Minus',
+  w: 'KeyW',
+};
+const kModifierKeys = {shift: 'Shift', ctrl: 'Control', alt: 'Alt', meta: 'Meta'};
+
+// The physical key for a name and whether Shift makes it: "X" is Shift with the X key, "+" is
+// Shift with = on the US keyboard the browser is given.
+function physical(name) {
+  if (/^[a-z]$/.test(name)) return {code: `Key${name.toUpperCase()}`, shift: false};
+  if (/^[A-Z]$/.test(name)) return {code: `Key${name}`, shift: true};
+  if (/^[0-9]$/.test(name)) return {code: `Digit${name}`, shift: false};
+  if (name === '+') return {code: 'Equal', shift: true};
+  if (name in kKeys) return {code: kKeys[name], shift: false};
+  throw new Error(`no key "${name}" here`);
+}
+
+// Presses and releases a key with modifiers held, as a person does: modifiers down, the key
+// down and up, modifiers up.
+export async function typeKey(page, name, modifiers = []) {
+  const {code, shift} = physical(name);
+  const held = modifiers.map((m) => kModifierKeys[m]);
+  if (shift && !held.includes('Shift')) held.push('Shift');
+  for (const m of held) await page.keyboard.down(m);
+  await page.keyboard.press(code);
+  for (const m of held.reverse()) await page.keyboard.up(m);
+}
+
+// A left drag from one canvas point to another in one motion, with modifiers held throughout,
+// as the snapshot tool plays it.
+export async function drag(page, modifiers, from, to, {button = 'left'} = {}) {
+  const [x, y] = await canvasOrigin(page);
+  const held = modifiers.map((m) => kModifierKeys[m]);
+  await page.mouse.move(x + from[0], y + from[1]);
+  for (const m of held) await page.keyboard.down(m);
+  await page.mouse.down({button});
+  await page.mouse.move(x + to[0], y + to[1]);
+  await page.mouse.up({button});
+  for (const m of held.reverse()) await page.keyboard.up(m);
+}
+
+// The cores this process may run on and the machine's load, for a benchmark's heading.
+export function cpuNote() {
+  return `${availableParallelism()} cores, load average ${loadavg().map((l) => l.toFixed(1)).join(' ')}`;
+}
