@@ -253,3 +253,24 @@ export async function drag(page, modifiers, from, to, {button = 'left'} = {}) {
 export function cpuNote() {
   return `${availableParallelism()} cores, load average ${loadavg().map((l) => l.toFixed(1)).join(' ')}`;
 }
+
+// Resizes the canvas as a reader does: drags the corner of the frame around it (the page's
+// `#frame`, which CSS lets the reader resize) until the canvas is `width` x `height`.
+export async function resizeCanvas(page, width, height) {
+  const box = await page.$eval('#frame', (frame) => {
+    const r = frame.getBoundingClientRect();
+    const canvas = document.querySelector('#canvas');
+    return {right: r.right, bottom: r.bottom, width: canvas.clientWidth, height: canvas.clientHeight};
+  });
+  // The resize handle is the frame's bottom-right corner, a few pixels inside its border.
+  const [x, y] = [box.right - 3, box.bottom - 3];
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + width - box.width, y + height - box.height, {steps: 4});
+  await page.mouse.up();
+  await waitInPage(page, `a canvas of ${width} x ${height}`, ([w, h]) => {
+    const canvas = document.querySelector('#canvas');
+    return canvas.clientWidth === w && canvas.clientHeight === h && canvas.width === w &&
+           canvas.height === h;
+  }, [width, height]);
+}

@@ -114,18 +114,19 @@ async function play(page, step) {
     await web.typeKey(page, step.key, step.modifiers);
   } else if (step.kind === 'drag') {
     await web.drag(page, step.modifiers, step.from, step.to);
+  } else if (step.kind === 'resize') {
+    await web.resizeCanvas(page, step.width, step.height);
   } else {
     throw new Error(`no ${step.kind} step on the page`);
   }
   return (await web.settle(page)) > before;
 }
 
-// Whether the page can play a row: the program's rows, without resizes (the page's resize
-// handle is not driven yet) and without animations (reference frames are in a GIF).
-function playable(row) {
+// Why the page cannot play a row, or '': the teapot's rows are another program's, and an
+// animation's reference frames are kept in a GIF.
+function unplayable(row) {
   if (row.program !== 'ncubes') return 'another program (the page is n cubes)';
   if (row.name.endsWith('.gif')) return 'an animation: its frames are kept as a GIF';
-  if (row.steps.some((step) => step.kind === 'resize')) return 'a resize';
   return '';
 }
 
@@ -136,7 +137,7 @@ const checks = {
     const failures = [];
     const measured = [];
     for (const row of rows) {
-      const skip = playable(row);
+      const skip = unplayable(row);
       if (skip) {
         console.log(`${row.name}: not played: ${skip}`);
         continue;
