@@ -125,14 +125,16 @@ web:
 # beside the native program (tests/web/bench-web.mjs). The browsers' driver comes from npm (tests/web's
 # package-lock.json) into $(BUILD_DIR)/tests/web-driver.
 WEB_TEST_CMAKE = -DNCUBES_WEB_DIR=$(abspath $(WEB_DIR))
-test-web: web
+test-web:
 	scripts/install-deps test
+	$(MAKE) web
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) $(WEB_TEST_CMAKE)
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target picture_diff web_driver
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L '^web$$'
 
-bench-web: web
+bench-web:
 	scripts/install-deps bench
+	$(MAKE) web
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) $(WEB_TEST_CMAKE)
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target frame_bench web_driver
 	node tests/web/bench-web.mjs --page $(WEB_DIR)/ncubes.html --driver $(BUILD_DIR)/tests/web-driver \

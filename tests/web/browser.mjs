@@ -5,7 +5,7 @@ import {spawn} from 'node:child_process';
 import {accessSync, constants, mkdtempSync, rmSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {availableParallelism, loadavg, tmpdir} from 'node:os';
-import {delimiter, isAbsolute, join} from 'node:path';
+import {delimiter, isAbsolute, join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
 
 // How long a page may take to do what a step asks: far more than it ever takes, so that only a
@@ -14,7 +14,7 @@ export const kDeadline = 30000;
 
 // puppeteer-core from the folder `npm ci` installed it in (the build tree's, not the sources').
 export function loadPuppeteer(driverDir) {
-  return createRequire(join(driverDir, 'package.json'))('puppeteer-core');
+  return createRequire(resolve(driverDir, 'package.json'))('puppeteer-core');
 }
 
 // The full path of a program named on PATH, or of `name` itself when it is a path.
@@ -149,14 +149,14 @@ export async function waitInPage(page, what, predicate, arg) {
   }
 }
 
-// The page's frame count once it has stopped drawing: no new frame over three animation frames
+// The page's frame count once it has stopped drawing: no new frame over two animation frames
 // in a row (the program draws only when something changed).
 export async function settle(page) {
   const settled = page.evaluate(() => new Promise((resolve) => {
     let last = window.ncubesFrames, still = 0;
     const tick = () => {
       if (window.ncubesFrames === last) {
-        if (++still >= 3) return resolve(last);
+        if (++still >= 2) return resolve(last);
       } else {
         last = window.ncubesFrames;
         still = 0;
@@ -191,7 +191,9 @@ export async function openPage(session, path, {touch = false} = {}) {
   return {page, problems};
 }
 
-// The canvas's top-left corner in the page, in CSS pixels.
+// The canvas's top-left corner in the page, in CSS pixels. It may lie at a fraction of a pixel
+// (the page's text above it sets its top); mouse events then carry whole page pixels, touches
+// fractions, and the page rounds either to the nearest canvas pixel.
 export async function canvasOrigin(page) {
   return page.$eval('#canvas', (canvas) => {
     const box = canvas.getBoundingClientRect();
@@ -199,10 +201,17 @@ export async function canvasOrigin(page) {
   });
 }
 
-// The canvas as a PNG (what the screen shows of it).
+// The canvas as a PNG: what the screen shows of it, without what the page draws over it (the
+// focus ring, the frame's resize grip in its corner).
 export async function picture(page) {
   const canvas = await page.$('#canvas');
-  return Buffer.from(await canvas.screenshot({type: 'png'}));
+  const style = await page.addStyleTag({content: '#canvas { outline: none !important; } ' +
+                                                 '#frame { resize: none !important; }'});
+  try {
+    return Buffer.from(await canvas.screenshot({type: 'png'}));
+  } finally {
+    await style.evaluate((element) => element.remove());
+  }
 }
 
 // The snapshot tool's key names (X keysym names, or one character) as the key puppeteer types.

@@ -18,6 +18,8 @@ import * as table from './table.mjs';
 const kSource = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const kPictures = join(kSource, 'tests', 'pictures');
 const kEnded = 'n cubes has ended. Reload the page to start it again.';
+// The pop-up menu's one entry, by what it is to a screen reader: a menu item named Quitter.
+const kQuitter = '::-p-aria([name="Quitter"][role="menuitem"])';
 
 function options(argv) {
   const out = {measure: false};
@@ -168,7 +170,8 @@ const checks = {
     const page = await run.open();
     const first = run.save('before-ignored-key', await web.picture(page));
     const state = await page.evaluate(() => window.ncubesViewState());
-    for (const [key, modifiers] of [['a', []], ['q', []], ['F1', []], ['Tab', []]]) {
+    // (Tab is not among them: it moves the focus, as on any page.)
+    for (const [key, modifiers] of [['a', []], ['q', []], ['1', []], ['F1', []]]) {
       const before = await web.settle(page);
       await web.typeKey(page, key, modifiers);
       const after = await web.settle(page);
@@ -188,7 +191,7 @@ const checks = {
   // by a click that opens it and a click on "Quitter"; and dismissed by a click away from it.
   async menu(run) {
     const entry = async (page) => {
-      const handle = await page.waitForSelector('::-p-text(Quitter)',
+      const handle = await page.waitForSelector(kQuitter,
                                                 {visible: true, timeout: web.kDeadline});
       const box = await handle.boundingBox();
       return [box.x + box.width / 2, box.y + box.height / 2];
@@ -224,7 +227,7 @@ const checks = {
       await page.mouse.click(x + x0, y + y0, {button: 'right'});
       await entry(page);
       await page.mouse.click(x + 20, y + 180);
-      await page.waitForSelector('::-p-text(Quitter)', {hidden: true, timeout: web.kDeadline});
+      await page.waitForSelector(kQuitter, {hidden: true, timeout: web.kDeadline});
       await web.settle(page);
       const same = run.diff(run.save('after-menu-dismissed', await web.picture(page)), first);
       check(same.ok, `dismissing the menu changed the picture: ${same.said}`);
@@ -291,7 +294,7 @@ const checks = {
     const page = await run.open({touch: true});
     const [x, y] = await web.canvasOrigin(page);
     const finger = await page.touchscreen.touchStart(x + 150, y + 100);
-    const handle = await page.waitForSelector('::-p-text(Quitter)',
+    const handle = await page.waitForSelector(kQuitter,
                                               {visible: true, timeout: web.kDeadline});
     await finger.end();
     const box = await handle.boundingBox();
