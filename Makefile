@@ -129,14 +129,14 @@ test-web:
 	scripts/install-deps test
 	$(MAKE) web
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) $(WEB_TEST_CMAKE)
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target picture_diff web_driver
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes_picture_diff ncubes_web_driver
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L '^web$$'
 
 bench-web:
 	scripts/install-deps bench
 	$(MAKE) web
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) $(WEB_TEST_CMAKE)
-	cmake --build $(BUILD_DIR) -j$(JOBS) --target frame_bench web_driver
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes_frame_bench ncubes_web_driver
 	node tests/web/bench-web.mjs --page $(WEB_DIR)/ncubes.html --driver $(BUILD_DIR)/tests/web-driver \
 		--native $(BUILD_DIR)/bench/frame_bench
 

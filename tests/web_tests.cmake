@@ -7,7 +7,7 @@ find_program(NCUBES_NODE node)
 find_program(NCUBES_NPM npm)
 
 # The driver's npm packages, at the versions tests/web/package-lock.json pins, installed in the
-# build tree by `npm ci` (the target web_driver), never in the sources.
+# build tree by `npm ci` (the target ncubes_web_driver), never in the sources.
 set(web_driver ${CMAKE_CURRENT_BINARY_DIR}/web-driver)
 configure_file(web/package.json ${web_driver}/package.json COPYONLY)
 configure_file(web/package-lock.json ${web_driver}/package-lock.json COPYONLY)
@@ -16,14 +16,14 @@ add_custom_command(OUTPUT ${web_driver}/node_modules/.package-lock.json
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/package-lock.json
   WORKING_DIRECTORY ${web_driver}
   COMMENT "npm ci: the web tests' driver (puppeteer-core)")
-add_custom_target(web_driver DEPENDS ${web_driver}/node_modules/.package-lock.json)
+add_custom_target(ncubes_web_driver DEPENDS ${web_driver}/node_modules/.package-lock.json)
 
 foreach(browser chromium firefox)
   foreach(check pictures ignored-key menu end touch taken-back)
     add_test(NAME web.${check}.${browser} COMMAND ${NCUBES_NODE}
       ${CMAKE_CURRENT_SOURCE_DIR}/web/test-web.mjs --browser ${browser} --check ${check}
       --page ${NCUBES_WEB_DIR}/ncubes.html --driver ${web_driver}
-      --picture-diff $<TARGET_FILE:picture_diff>
+      --picture-diff $<TARGET_FILE:ncubes_picture_diff>
       --out ${CMAKE_CURRENT_BINARY_DIR}/web-pictures/${browser}/${check})
     set_tests_properties(web.${check}.${browser} PROPERTIES LABELS web TIMEOUT 600)
   endforeach()
