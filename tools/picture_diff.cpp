@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: picture_diff [--drawn-by GL_VERSION] [--allowances FILE] [--picture NAME]\n"
-    "                    [--allow PIXELS[:LEVELS]] NEW.png REFERENCE.png DIFFERENCE.png\n"
+    "                    [--allow PIXELS[:LEVELS]] [--near RADIUS:LEVELS]\n"
+    "                    NEW.png REFERENCE.png DIFFERENCE.png\n"
     "       picture_diff --rule GL_VERSION [FILE]\n"
     "Exits 0 when the two pictures match pixel for pixel; otherwise prints where they differ,\n"
     "writes DIFFERENCE.png (differing pixels magenta, the rest dimmed) and exits 1; 2 when a\n"
@@ -24,7 +25,9 @@ constexpr const char *kUsage =
     "Mesas in FILE (tests/pictures/allowances; without it every picture is exact). A difference\n"
     "within the rule is printed and DIFFERENCE.png written, with exit status 0. --allow accepts,\n"
     "besides, up to PIXELS differing pixels, each by at most LEVELS channel levels (any when not\n"
-    "given): an allowance the caller gives that one picture. --rule prints the rules for an\n"
+    "given): an allowance the caller gives that one picture. --near leaves out every pixel\n"
+    "that matches within LEVELS a pixel of the other picture at most RADIUS pixels away, both\n"
+    "ways (another renderer's lines a pixel over). --rule prints the rules for an\n"
     "OpenGL and exits 0 when it made the reference pictures, 1 when it is another.\n";
 
 // The rows of the allowances file at `path`; false, with a message on stderr, when it cannot be
@@ -45,6 +48,7 @@ struct Options {
   std::string glVersion, picture;
   std::vector<xdriver::MesaAllowance> allowances;
   xdriver::PictureRule allowance;  // exact
+  xdriver::Nearness near;          // none
 };
 
 // Reads the options at the front of argv into `options` and leaves argv at the first picture;
@@ -60,6 +64,11 @@ bool readOptions(int *argc, char ***argv, Options *options) {
       options->picture = value;
     } else if (name == "--allowances") {
       if (!loadAllowances(value, &options->allowances)) return false;
+    } else if (name == "--near") {
+      if (!xdriver::parseNearness(value, &options->near)) {
+        std::fprintf(stderr, "picture_diff: --near takes RADIUS:LEVELS, not %s\n", value);
+        return false;
+      }
     } else if (name == "--allow") {
       if (!xdriver::parsePictureRule(value, &options->allowance)) {
         std::fprintf(stderr, "picture_diff: --allow takes PIXELS or PIXELS:LEVELS, not %s\n",
@@ -87,7 +96,8 @@ int compare(const Options &options, const char *seenPath, const char *referenceP
     std::fprintf(stderr, "picture_diff: %s\n", error.c_str());
     return 2;
   }
-  const xdriver::PictureDifference difference = xdriver::comparePictures(seen, reference);
+  const xdriver::PictureDifference difference =
+      xdriver::comparePictures(seen, reference, xdriver::kPictureTolerance, options.near);
   if (!difference.any()) return 0;
   const bool byRule = xdriver::accepts(rule, difference);
   const bool accepted = byRule || xdriver::accepts(options.allowance, difference);

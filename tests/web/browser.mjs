@@ -110,10 +110,19 @@ export async function startXvfb() {
 }
 
 // Starts `name` with a profile of its own (and an X server where it needs one), all removed by
-// close().
-export async function startBrowser(puppeteer, name) {
-  const kind = kBrowsers[name];
+// close(). `windowed`: in a window on an X server of its own, for real X input.
+export async function startBrowser(puppeteer, name, {windowed = false} = {}) {
+  let kind = kBrowsers[name];
   if (!kind) throw new Error(`no browser "${name}" (${Object.keys(kBrowsers).join(', ')})`);
+  if (windowed && !kind.display) {
+    const headless = kind;
+    kind = {...headless, display: true, launch: (...args) => {
+      const options = headless.launch(...args);
+      return {...options, headless: false,
+              args: [...options.args, '--ozone-platform=x11', '--window-position=0,0',
+                     '--window-size=1200,900']};
+    }};
+  }
   const profile = mkdtempSync(join(tmpdir(), `ncubes-${name}-`));
   let browser, xvfb;
   const cleanUp = async () => {
@@ -135,6 +144,7 @@ export async function startBrowser(puppeteer, name) {
   return {
     browser,
     name,
+    display: xvfb?.display,  // the X server it runs on, if one of its own
     async version() { return browser.version(); },
     close: cleanUp,
   };
@@ -216,7 +226,7 @@ export async function picture(page) {
 
 // The snapshot tool's key names (X keysym names, or one character) as the key puppeteer types.
 const kKeys = {
-  space: 'Space', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
+  space: ' ', Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
   Page_Up: 'PageUp', Page_Down: 'PageDown', Escape: 'Escape', Return: 'Enter', Tab: 'Tab',
   BackSpace: 'Backspace', Home: 'Home', End: 'End', F1: 'F1', '+': 'Equal', '-': 'Minus',
   w: 'KeyW',

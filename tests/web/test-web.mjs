@@ -38,20 +38,26 @@ function options(argv) {
   return out;
 }
 
-// The allowances measured for `browser`: {picture: "PIXELS:LEVELS"}, from rows
-// "BROWSER PICTURE PIXELS:LEVELS"; a picture without a row must be exact.
+// The allowances measured for `browser`: {picture: {near: "RADIUS:LEVELS", rule:
+// "PIXELS:LEVELS"}}, from rows "BROWSER PICTURE RADIUS:LEVELS PIXELS:LEVELS"; a picture without a
+// row must be exact.
 function allowances(browser) {
   const out = {};
   const text = readFileSync(join(kPictures, 'browser-allowances'), 'utf8');
   for (const [index, line] of text.split('\n').entries()) {
     if (/^\s*(#|$)/.test(line)) continue;
     const fields = line.trim().split(/\s+/);
-    if (fields.length !== 3 || !/^\d+(:\d+)?$/.test(fields[2]))
+    if (fields.length !== 4 || !/^\d+:\d+$/.test(fields[2]) || !/^\d+:\d+$/.test(fields[3]))
       throw new Error(`browser-allowances line ${index + 1} is not a row: ${line}`);
-    if (fields[0] === browser) out[fields[1]] = fields[2];
+    if (fields[0] === browser) out[fields[1]] = {near: fields[2], rule: fields[3]};
   }
   return out;
 }
+
+// The nearness the rows of each browser are measured with (--measure): Chromium's SwiftShader
+// puts lines a pixel over and lit faces a few levels off; Firefox draws with llvmpipe, as the
+// reference pictures were, and its pictures are measured pixel for pixel.
+const kMeasuredNear = {chromium: '1:8', firefox: '0:0'};
 
 class Failure extends Error {}
 
@@ -85,10 +91,11 @@ class Run {
     return path;
   }
 
-  // picture_diff on two PNG files, with `rule` ("PIXELS:LEVELS") or exact: {ok, said}.
-  diff(seenPath, referencePath, rule) {
+  // picture_diff on two PNG files, within `allowance` ({near, rule}) or exact: {ok, said}.
+  diff(seenPath, referencePath, allowance) {
     const difference = seenPath.replace(/\.png$/, '-difference.png');
-    const args = [...(rule ? ['--allow', rule] : []), seenPath, referencePath, difference];
+    const args = [...(allowance ? ['--near', allowance.near, '--allow', allowance.rule] : []),
+                  seenPath, referencePath, difference];
     try {
       const said = execFileSync(this.opts.pictureDiff, args, {encoding: 'utf8'}).trim();
       return {ok: true, said: said || 'the same pixels'};
@@ -101,9 +108,9 @@ class Run {
   // The picture now on `page`, compared with reference picture `name` within its allowance.
   async compareWithReference(page, name, savedAs = name) {
     const seen = this.save(savedAs, await web.picture(page));
-    const rule = allowances(this.opts.browser)[name];
-    const result = this.diff(seen, join(kPictures, `${name}.png`), rule);
-    const within = rule ? `allowance ${rule}` : 'exact';
+    const allowance = allowances(this.opts.browser)[name];
+    const result = this.diff(seen, join(kPictures, `${name}.png`), allowance);
+    const within = allowance ? `near ${allowance.near}, allowance ${allowance.rule}` : 'exact';
     return {...result, seen, message: `${savedAs} against ${name}.png (${within}): ${result.said}`};
   }
 }
@@ -149,9 +156,10 @@ const checks = {
         if (!(await play(page, step))) failures.push(`${row.name}: step ${index + 1} drew nothing`);
       if (run.opts.measure) {
         const seen = run.save(row.name, await web.picture(page));
-        const said = run.diff(seen, join(kPictures, `${row.name}.png`)).said;
+        const near = kMeasuredNear[run.opts.browser];
+        const said = run.diff(seen, join(kPictures, `${row.name}.png`), {near, rule: '0:0'}).said;
         const m = /^(\d+) of \d+ pixels differ, by up to (\d+) levels/.exec(said);
-        measured.push(m ? `${run.opts.browser.padEnd(9)} ${row.name.padEnd(22)} ${m[1]}:${m[2]}`
+        measured.push(m ? `${run.opts.browser.padEnd(9)} ${row.name.padEnd(22)} ${near} ${m[1]}:${m[2]}`
                         : `# ${row.name}: ${said}`);
       } else {
         const result = await run.compareWithReference(page, row.name);

@@ -29,7 +29,32 @@ bool inside(const Image &image, int x, int y) { return x < image.width && y < im
 
 }  // namespace
 
-PictureDifference comparePictures(const Image &seen, const Image &reference, int tolerance) {
+bool parseNearness(const std::string &text, Nearness *nearness) {
+  int radius = 0, levels = 0, used = 0;
+  if (std::sscanf(text.c_str(), "%d:%d%n", &radius, &levels, &used) != 2 ||
+      used != static_cast<int>(text.size()) || radius < 0 || radius > 8 || levels < 0 ||
+      levels > 255)
+    return false;
+  *nearness = {radius, levels};
+  return true;
+}
+
+namespace {
+
+// Whether `image` has, within `near.radius` of (x, y), a pixel within `near.levels` of `pixel`.
+bool hasNear(const Image &image, int x, int y, uint32_t pixel, const Nearness &near) {
+  for (int dy = -near.radius; dy <= near.radius; ++dy)
+    for (int dx = -near.radius; dx <= near.radius; ++dx)
+      if (x + dx >= 0 && y + dy >= 0 && inside(image, x + dx, y + dy) &&
+          levelsApart(image.at(x + dx, y + dy), pixel) <= near.levels)
+        return true;
+  return false;
+}
+
+}  // namespace
+
+PictureDifference comparePictures(const Image &seen, const Image &reference, int tolerance,
+                                  const Nearness &near) {
   PictureDifference difference;
   difference.sizesDiffer = seen.width != reference.width || seen.height != reference.height;
   const int width = std::max(seen.width, reference.width);
@@ -44,6 +69,10 @@ PictureDifference comparePictures(const Image &seen, const Image &reference, int
       else
         levels = levelsApart(seen.at(x, y), reference.at(x, y));
       if (levels <= tolerance) continue;
+      if (near.radius > 0 && !difference.sizesDiffer &&
+          hasNear(reference, x, y, seen.at(x, y), near) &&
+          hasNear(seen, x, y, reference.at(x, y), near))
+        continue;
       ++difference.pixels;
       difference.largest = std::max(difference.largest, levels);
       difference.left = std::min(difference.left, x);

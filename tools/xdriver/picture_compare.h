@@ -83,9 +83,24 @@ std::string describeReferenceRules(const std::string &glVersion,
 // Whether a difference is within the rule: none is within one of 0 pixels.
 bool accepts(const PictureRule &rule, const PictureDifference &difference);
 
-// Compares `seen` with `reference`.
+// How far a pixel may lie from where its reference has it: another renderer (a browser's
+// WebGL) puts a line's or an edge's pixels one over here and there and rounds a lit face a
+// level or two otherwise. A differing pixel still matches when the reference has, within
+// `radius` pixels of it, one within `levels` of it, and it has, within `radius` of it, one
+// within `levels` of the reference's: both ways, so that a line missing or added does not
+// match. Radius 0: only the pixel itself.
+struct Nearness {
+  int radius = 0;
+  int levels = 0;
+};
+
+// "RADIUS:LEVELS" as a Nearness (picture_diff --near); false when the text is not that.
+bool parseNearness(const std::string &text, Nearness *nearness);
+
+// Compares `seen` with `reference`; with a nearness, pixels that match near their place are
+// left out.
 PictureDifference comparePictures(const Image &seen, const Image &reference,
-                                  int tolerance = kPictureTolerance);
+                                  int tolerance = kPictureTolerance, const Nearness &near = {});
 
 // A picture of the difference, as large as the larger of the two: pixels that match show the
 // reference at a quarter of its brightness, pixels that differ (or lie outside one of the two)
