@@ -1,6 +1,7 @@
 // Which of the program's keys a browser keeps for itself: run by hand, it prints a table for
 // docs/web.md.
 //   node browser-keys.mjs --page build-web/ncubes.html --driver DIR --xkeys build/xkeys
+//        [--browsers chromium,firefox] [--keys ctrl+Page_Down,alt+Left,...]
 // Each browser runs in a window on an X server of its own, and each key is typed there through
 // XTest (the xkeys tool), as a person's keyboard types it: the DevTools protocol's and
 // WebDriver's key events reach the page alone, never the browser's own shortcuts. The window's
@@ -26,6 +27,7 @@ function options(argv) {
   for (const needed of ['page', 'driver', 'xkeys'])
     if (!out[needed]) throw new Error(`--${needed} is needed`);
   out.browsers = (out.browsers || 'chromium,firefox').split(',');
+  out.keys = out.keys ? out.keys.split(',') : kKeys;
   return out;
 }
 
@@ -82,7 +84,7 @@ async function main() {
         console.log(`\n${name}: ${await session.version()}, in a window on Xvfb, keys through XTest`);
         // A tab that stays, so that closing the others leaves the window.
         await session.browser.newPage();
-        for (const key of kKeys) {
+        for (const key of opts.keys) {
           const results = [];
           for (const [what, url] of Object.entries(pages)) {
             const said = await tryKey(session, opts, url, key).catch((e) => `failed: ${e.message}`);

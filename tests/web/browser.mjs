@@ -98,9 +98,13 @@ export async function startXvfb() {
     });
     server.on('exit', () => reject(new Error(`Xvfb ended: ${errors}`)));
   });
+  // Not left behind when this process ends without stopping it (a failure, a signal).
+  const orphan = () => server.kill('SIGTERM');
+  process.on('exit', orphan);
   return {
     display: `:${number}`,
     async stop() {
+      process.off('exit', orphan);
       if (server.exitCode !== null) return;
       const ended = new Promise((resolve) => server.on('exit', resolve));
       server.kill('SIGTERM');
