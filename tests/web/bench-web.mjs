@@ -2,22 +2,23 @@
 //   node bench-web.mjs --page build-web/ncubes.html --driver DIR --native build/bench/frame_bench
 // - the time from navigation to the page's first frame (ncubesReady), in Chromium (SwiftShader),
 //   median of several loads;
-// - the frame at n = 7 and n = 1000, grid off: the page's ncubesDrawFrames hook draws frames as
-//   GLUT does, each followed by glFinish, as the native frame_bench draws them; the cube count
-//   is set with real '+' presses;
+// - the frame at n = 7 and n = 1000, grid off: each frame that a real key press (x) makes the
+//   page draw, timed from the start of the animation frame's callback that draws it to the end
+//   of a gl.finish() after it, as the native frame_bench times a frame with glFinish after it;
+//   the cube count is set with real '+' presses;
 // - the native frame at the same counts, from frame_bench in the same run;
 // then a Markdown table for docs/performance.md and the goals checked.
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
+import {pathToFileURL} from 'node:url';
 import {gzipSync} from 'node:zlib';
 
 import * as web from './browser.mjs';
 
 const kLoads = 7;       // page loads timed
-const kRounds = 9;      // rounds of frames timed at each count, as frame_bench's repetitions
-const kFramesPerRound = {7: 200, 1000: 10};
+const kFrames = {7: 41, 1000: 15};  // frames timed at each count (their median is given)
 
 function options(argv) {
   const out = {};
@@ -68,7 +69,7 @@ async function firstFrame(session, path) {
         },
       });
     });
-    await page.goto(new URL(`file://${path}`).href, {timeout: web.kDeadline});
+    await page.goto(pathToFileURL(path).href, {timeout: web.kDeadline});
     await web.waitInPage(page, 'its first frame', () => window.ncubesReady === true);
     times.push(await page.evaluate(() => window.ncubesBenchReadyAt));
     await page.close();
@@ -76,19 +77,37 @@ async function firstFrame(session, path) {
   return times;
 }
 
-// The page's frame at `cubes` cubes: medians of rounds of ncubesDrawFrames, ms per frame.
+// Times every frame the page draws from now on (window.ncubesBenchFrames, ms): each animation
+// frame's callback that draws one, with gl.finish() after it.
+function timeFrames() {
+  const request = window.requestAnimationFrame.bind(window);
+  window.ncubesBenchFrames = [];
+  window.requestAnimationFrame = (callback) => request((time) => {
+    const frames = window.ncubesFrames || 0;
+    const start = performance.now();
+    callback(time);
+    if ((window.ncubesFrames || 0) > frames) {
+      document.querySelector('#canvas').getContext('webgl').finish();
+      window.ncubesBenchFrames.push(performance.now() - start);
+    }
+  });
+}
+
+// The page's frame at `cubes` cubes: the median of the frames that x presses draw, ms.
 async function pageFrames(page, cubes) {
-  for (let n = await page.evaluate(() => window.ncubesViewState().cubes); n < cubes; ++n)
+  for (let n = await page.evaluate(() => window.ncubesViewState().cubeCount); n < cubes; ++n)
     await web.typeKey(page, '+');
   await web.settle(page);
-  const shown = await page.evaluate(() => window.ncubesViewState().cubes);
+  const shown = await page.evaluate(() => window.ncubesViewState().cubeCount);
   if (shown !== cubes) throw new Error(`the page shows ${shown} cubes, not ${cubes}`);
-  const frames = kFramesPerRound[cubes];
-  await page.evaluate((k) => window.ncubesDrawFrames(k), 2);  // what the first frames compile
-  const rounds = [];
-  for (let i = 0; i < kRounds; ++i)
-    rounds.push(await page.evaluate((k) => window.ncubesDrawFrames(k), frames) / frames);
-  return median(rounds);
+  await page.evaluate(() => { window.ncubesBenchFrames = []; });
+  for (let i = 0; i < kFrames[cubes]; ++i) {
+    await web.typeKey(page, 'x');
+    await web.settle(page);
+  }
+  const times = await page.evaluate(() => window.ncubesBenchFrames);
+  if (times.length < kFrames[cubes]) throw new Error(`${times.length} frames drawn for ${kFrames[cubes]} presses`);
+  return median(times);
 }
 
 async function main() {
@@ -103,7 +122,12 @@ async function main() {
   try {
     version = await session.version();
     first = await firstFrame(session, opts.page);
-    const {page} = await web.openPage(session, opts.page);
+    const page = await session.browser.newPage();
+    await page.setViewport({width: 900, height: 700, deviceScaleFactor: 1});
+    await page.evaluateOnNewDocument(timeFrames);
+    await page.goto(pathToFileURL(opts.page).href, {timeout: web.kDeadline});
+    await web.waitInPage(page, 'its first frame', () => window.ncubesReady === true);
+    await page.focus('#canvas');
     frames = {7: await pageFrames(page, 7), 1000: await pageFrames(page, 1000)};
     await page.close();
   } finally {

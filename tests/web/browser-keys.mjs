@@ -37,8 +37,9 @@ async function tryKey(session, opts, url, key) {
   // History both ways: #back behind, #forward ahead.
   await page.goto(`${url}#back`);
   await page.goto(url);
-  await page.goto(`${url}#forward`);
-  await page.goBack();
+  await page.evaluate(() => { location.hash = 'forward'; });
+  await page.evaluate(() => history.back());
+  await web.waitInPage(page, 'the page behind #forward', () => location.hash === '');
   const other = await session.browser.newPage();
   await other.goto('about:blank');
   await page.bringToFront();
