@@ -159,8 +159,10 @@ const checks = {
         const near = kMeasuredNear[run.opts.browser];
         const said = run.diff(seen, join(kPictures, `${row.name}.png`), {near, rule: '0:0'}).said;
         const m = /^(\d+) of \d+ pixels differ, by up to (\d+) levels/.exec(said);
-        measured.push(m ? `${run.opts.browser.padEnd(9)} ${row.name.padEnd(22)} ${near} ${m[1]}:${m[2]}`
-                        : `# ${row.name}: ${said}`);
+        const rule = m ? `${m[1]}:${m[2]}` : said === 'the same pixels' ? '0:0' : '';
+        measured.push(!rule ? `# ${row.name}: ${said}`
+            : near === '0:0' && rule === '0:0' ? `# ${row.name}: exact`
+            : `${run.opts.browser.padEnd(9)} ${row.name.padEnd(22)} ${near.padEnd(4)} ${rule}`);
       } else {
         const result = await run.compareWithReference(page, row.name);
         console.log(result.message);
@@ -257,7 +259,7 @@ const checks = {
     }
   },
 
-  // Each gesture moves the view state exactly as the drag it stands for, from the same start,
+  // Each gesture moves the view exactly as the drag it stands for, from the same start,
   // and shows the same picture, which is the drag's reference picture within its allowance.
   async touch(run) {
     const gestures = [
@@ -275,20 +277,26 @@ const checks = {
     ];
     const failures = [];
     for (const gesture of gestures) {
+      // Two fingers that move together need one touch event for both, which only Chromium's
+      // protocol sends: puppeteer's touch over WebDriver BiDi moves one finger an event.
+      if (gesture.fingers.length > 1 && run.opts.browser !== 'chromium') {
+        console.log(`${gesture.name}: not played in ${run.opts.browser} (one finger an event)`);
+        continue;
+      }
       const dragged = await run.open();
       await web.drag(dragged, gesture.drag[0].split('+'), gesture.drag[1], gesture.drag[2]);
       await web.settle(dragged);
-      const dragState = await dragged.evaluate(() => window.ncubesViewState());
+      const dragState = view(await dragged.evaluate(() => window.ncubesViewState()));
       const dragPicture = run.save(`${gesture.name}-dragged`, await web.picture(dragged));
       await dragged.close();
 
       const touched = await run.open({touch: true});
-      const start = await touched.evaluate(() => window.ncubesViewState());
+      const start = view(await touched.evaluate(() => window.ncubesViewState()));
       await touch(run, touched, gesture.fingers);
       await web.settle(touched);
-      const touchState = await touched.evaluate(() => window.ncubesViewState());
+      const touchState = view(await touched.evaluate(() => window.ncubesViewState()));
       if (isDeepStrictEqual(touchState, start)) failures.push(`${gesture.name}: the gesture moved nothing`);
-      if (!isDeepStrictEqual(touchState, dragState))
+      if (!sameView(touchState, dragState))
         failures.push(`${gesture.name}: the view state after the gesture\n  ${JSON.stringify(touchState)}\n` +
                       `differs from the drag's\n  ${JSON.stringify(dragState)}`);
       const result = await run.compareWithReference(touched, gesture.name, `${gesture.name}-touched`);
@@ -350,6 +358,23 @@ const checks = {
   },
 };
 
+// The view a state shows: every field but the drag's bookkeeping (the mode of the last drag, its
+// button and last pointer position), in which a two-finger move, a pinch and a pan at once,
+// need not end as the one drag it is compared with.
+function view(state) {
+  const {mode, lastButton, dragging, lastX, lastY, ...rest} = state;
+  return rest;
+}
+
+// Whether two views are the same: every field equal, but the zoom within a millionth of itself.
+// A pinch reaches the zoom by another sum of the same pixels than the one Ctrl-drag (1.17165911
+// for 1.17165923 at 40 pixels of spread); a wrong rate moves it by a hundredth a pixel.
+function sameView(a, b) {
+  const {zoom: za, ...ra} = a;
+  const {zoom: zb, ...rb} = b;
+  return isDeepStrictEqual(ra, rb) && Math.abs(za - zb) <= 1e-6 * Math.abs(zb);
+}
+
 // Waits until the page says the program ended, then checks that input draws nothing more.
 async function ended(page, when) {
   await web.waitInPage(page, `"${kEnded}" ${when}`,
@@ -375,11 +400,11 @@ async function touch(run, page, fingers) {
     await client.detach();
     return;
   }
-  // Elsewhere through puppeteer's touch screen, one finger an event.
-  const handles = [];
-  for (const p of at(0)) handles.push(await page.touchscreen.touchStart(p.x, p.y));
-  for (const [i, p] of at(1).entries()) await handles[i].move(p.x, p.y);
-  for (const handle of handles) await handle.end();
+  // Elsewhere through puppeteer's touch screen: one finger.
+  const [start] = at(0), [end] = at(1);
+  const finger = await page.touchscreen.touchStart(start.x, start.y);
+  await finger.move(end.x, end.y);
+  await finger.end();
 }
 
 async function main() {
