@@ -35,7 +35,8 @@ int main(int argc, char **argv) {
   }
   XTestFakeMotionEvent(display, -1, std::atoi(argv[1]), std::atoi(argv[2]), CurrentTime);
   XSync(display, False);
-  for (const snapshot::Step &step : command.steps) xdriver::typeKey(display, step.key, step.modifiers);
+  for (const snapshot::Step &step : command.steps)
+    xdriver::typeKey(display, step.key, step.modifiers);
   XSync(display, False);
   XCloseDisplay(display);
   return 0;
