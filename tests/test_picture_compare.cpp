@@ -61,6 +61,31 @@ TEST(PictureCompare, OneLevelOfOneChannelIsADifference) {
   EXPECT_EQ(image.at(0, 0), 0x201008u);
 }
 
+// A browser's WebGL draws a line a pixel over and a lit face a few levels off: near, both
+// match; a line missing, or one the reference lacks, does not, nor a pixel off by more.
+TEST(PictureCompare, NearPixelsMatchALineAPixelOverButNotALineMissing) {
+  Image reference = filled(20, 10, 0x000000);
+  for (int x = 2; x < 18; ++x) set(reference, x, 4, 0xff0000);  // a red line on row 4
+  Image over = filled(20, 10, 0x000000);
+  for (int x = 2; x < 18; ++x) set(over, x, 5, 0xfa0000);  // on row 5, 5 levels darker
+  const xdriver::Nearness near{1, 8};
+  EXPECT_EQ(xdriver::comparePictures(over, reference).pixels, 32);
+  EXPECT_FALSE(xdriver::comparePictures(over, reference, 0, near).any());
+  EXPECT_EQ(xdriver::comparePictures(over, reference, 0, {1, 4}).pixels, 32);  // 5 levels off
+  EXPECT_EQ(xdriver::comparePictures(over, reference, 0, {0, 8}).pixels, 32);  // not a pixel over
+
+  const Image none = filled(20, 10, 0x000000);
+  EXPECT_EQ(xdriver::comparePictures(none, reference, 0, near).pixels, 16);  // missing
+  EXPECT_EQ(xdriver::comparePictures(reference, none, 0, near).pixels, 16);  // added
+
+  xdriver::Nearness parsed;
+  EXPECT_TRUE(xdriver::parseNearness("1:8", &parsed));
+  EXPECT_EQ(parsed.radius, 1);
+  EXPECT_EQ(parsed.levels, 8);
+  for (const char *bad : {"", "1", "1:", ":8", "1:8:2", "-1:8", "1:256", "a:b"})
+    EXPECT_FALSE(xdriver::parseNearness(bad, &parsed)) << bad;
+}
+
 TEST(PictureCompare, PicturesOfOtherSizesDifferEverywhereTheyDoNotOverlap) {
   const Image reference = filled(40, 30, 0);
   const Image seen = filled(50, 30, 0);

@@ -38,12 +38,12 @@ function nativeFrames(frameBench) {
   const scratch = mkdtempSync(join(tmpdir(), 'ncubes-bench-'));
   try {
     const out = join(scratch, 'frame.json');
-    execFileSync(frameBench, ['--benchmark_filter=^frame/n:(7|1000)/grid:0$',
+    execFileSync(frameBench, ['--benchmark_filter=^frame/n:(7|1000)/grid:0/',
                               `--benchmark_out=${out}`, '--benchmark_out_format=json'],
                  {stdio: ['ignore', 'ignore', 'inherit']});
     const result = {};
     for (const b of JSON.parse(readFileSync(out, 'utf8')).benchmarks) {
-      const m = /^frame\/n:(\d+)\/grid:0_median$/.exec(b.name);
+      const m = /^frame\/n:(\d+)\/grid:0\/.*_median$/.exec(b.name);
       if (m) result[m[1]] = b.real_time;  // in the benchmark's unit, ms
     }
     return result;
