@@ -291,6 +291,8 @@ const checks = {
       await dragged.close();
 
       const touched = await run.open({touch: true});
+      // A gesture's fingers rest no longer than a busy machine makes them: not a long press.
+      await touched.evaluate((ms) => { window.ncubesLongPressMs = ms; }, web.kDeadline);
       const start = view(await touched.evaluate(() => window.ncubesViewState()));
       await touch(run, touched, gesture.fingers);
       await web.settle(touched);
