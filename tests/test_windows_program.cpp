@@ -213,6 +213,50 @@ TEST_F(WindowsProgram, WithoutPipeOrConsoleAMessageBoxShowsWhatItWrote) {
   }
 }
 
+// Wine's server kills a process that is still there half a second after it told the server it
+// was ending (SIGKILL: status 137); a program that ends through ExitProcess runs the exit
+// handlers of Wine's Linux libraries in that half second, which a busy machine can hold up
+// (docs/windows.md). Here a Linux library loaded into the program holds them up for longer,
+// and the program's status must stand: after --version, a failure, and Esc in its window.
+TEST_F(WindowsProgram, TheStatusStandsWhenTheLinuxSideWouldEndSlowly) {
+  const std::string exe = windowsProgram("ncubes");
+  const std::vector<std::string> slowly = {"/usr/bin/env",
+                                           "LD_PRELOAD=" + variable("NCUBES_SLOW_UNIX_EXIT"),
+                                           "NCUBES_SLOW_EXIT_PROCESS=ncubes.exe", wine(), exe};
+  const auto withArguments = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), slowly.begin(), slowly.end());
+    return arguments;
+  };
+  xdriver::VirtualDisplay screen;
+  xdriver::Program program(screen, slowly);
+  const Window window = xdriver::findWindow(screen.display(), "n cubes");
+  ASSERT_NE(window, 0u) << program.errorOutput();
+  // Keys reach a Windows program's window once a click made it the active one: an Esc before
+  // that is lost, and the next click and Esc end the program.
+  constexpr int kTries = 3;
+  constexpr double kEndSeconds = 10.0;  // an Esc that arrived ends the program well within this
+  const xdriver::Geometry size = xdriver::geometry(screen.display(), window);
+  int status = -1;
+  bool ended = false;
+  for (int i = 0; i < kTries && !ended; ++i) {
+    xdriver::movePointer(screen.display(), window, size.width / 2, size.height / 2);
+    xdriver::pressButton(screen.display(), 1);
+    xdriver::releaseButton(screen.display(), 1);
+    xdriver::typeKey(screen.display(), "Escape");
+    ended = program.waitExit(&status, kEndSeconds);
+  }
+  ASSERT_TRUE(ended) << "still running after " << kTries << " clicks and Esc";
+  EXPECT_EQ(status, 0) << program.errorOutput();
+
+  // A server whose desktop has a display would give it to the programs without one.
+  endWine();
+  const Finished version = run(withArguments({"--version"}));
+  EXPECT_EQ(version.status, 0) << version.output;
+  EXPECT_EQ(version.output.rfind("ncubes ", 0), 0u) << version.output;
+  const Finished failure = run(withArguments({"-direct", "-indirect"}));
+  EXPECT_EQ(failure.status, 1) << failure.output;
+}
+
 // A picture of a window's icon, pixels 0xRRGGBB composed over black as loadPng does.
 struct Icon {
   int width = 0, height = 0;

@@ -94,9 +94,14 @@ set_tests_properties(windows.answer_box PROPERTIES LABELS windows
   FIXTURES_SETUP windows_answer_box)
 set(program_work ${CMAKE_CURRENT_BINARY_DIR}/windows_program)
 file(MAKE_DIRECTORY ${program_work})
+# A Linux library that holds up the exit of the process it names (slow_unix_exit.cpp).
+add_library(ncubes_slow_unix_exit MODULE slow_unix_exit.cpp)
+ncubes_warnings(ncubes_slow_unix_exit)
+ncubes_short_output_name(ncubes_slow_unix_exit)
+add_dependencies(ncubes_windows_program_tests ncubes_slow_unix_exit)
 add_test(NAME windows.program COMMAND ncubes_windows_program_tests)
 set_tests_properties(windows.program PROPERTIES LABELS windows
-  ENVIRONMENT "${wine_environment};NCUBES_WINE64=${NCUBES_WINE64};NCUBES_WINDOWS_FOLDER=${windows_folder};NCUBES_LINUX_PROGRAM=$<TARGET_FILE:ncubes>;NCUBES_ANSWER_BOX=${answer_box};NCUBES_ICON=${PROJECT_SOURCE_DIR}/desktop/icons/ncubes.ico;NCUBES_ICOTOOL=${NCUBES_ICOTOOL};NCUBES_WORK_DIR=${program_work}"
+  ENVIRONMENT "${wine_environment};NCUBES_WINE64=${NCUBES_WINE64};NCUBES_WINDOWS_FOLDER=${windows_folder};NCUBES_LINUX_PROGRAM=$<TARGET_FILE:ncubes>;NCUBES_ANSWER_BOX=${answer_box};NCUBES_ICON=${PROJECT_SOURCE_DIR}/desktop/icons/ncubes.ico;NCUBES_ICOTOOL=${NCUBES_ICOTOOL};NCUBES_WORK_DIR=${program_work};NCUBES_SLOW_UNIX_EXIT=$<TARGET_FILE:ncubes_slow_unix_exit>"
   RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED "wine;windows_download;windows_answer_box")
 
 # Wine's server outlives the last Windows program by a few seconds, and the end-to-end tests keep
