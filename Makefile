@@ -5,7 +5,8 @@
 # test-windows` makes it and runs the Windows tests on what it holds under Wine, `make web`
 # builds the program for the browser (one page, and the form for a web server), `make
 # test-arm64` cross-builds for 64-bit ARM (a Raspberry Pi) and runs the end-to-end tests, the
-# reference pictures and the packages' test under the emulator, `make pictures` remakes the
+# reference pictures and the packages' test under the emulator, `make test-under-load` runs the
+# end-to-end suites (native, Windows, arm64) beside a CPU load, `make pictures` remakes the
 # reference pictures (tests/pictures/, the README's too) and lists which changed, `make fuzz`
 # fuzzes the toolkit until stopped, `make bench` times the frame, the input handlers and the
 # start-up, `make bench-instructions` counts the instructions of a frame, `make bench-plot`
@@ -41,7 +42,7 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
 .PHONY: all build build-tests build-sanitized run test quick test-windows package-windows web test-arm64 \
-	test-web bench-web package-web \
+	test-web bench-web package-web test-under-load \
 	test-debian13 check-source-package check pictures package package-arm64 release \
 	check-reproducible fuzz bench bench-instructions bench-plot clean
 
@@ -175,6 +176,18 @@ test-arm64:
 	cmake -S examples/teapot -B $(ARM64)/teapot $(ARM64_CMAKE) -DCMAKE_PREFIX_PATH=$(ARM64)/toolkit
 	cmake --build $(ARM64)/teapot
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L '^arm64$$'
+
+# The end-to-end suites on a busy machine, each run beside six CPU workers per core
+# (scripts/under-load): the Windows and the arm64 ones once test-windows and test-arm64 have
+# built and run them, and the native one. Long: CI leaves it out (docs/testing.md).
+test-under-load:
+	$(MAKE) test-windows
+	$(MAKE) test-arm64
+	scripts/install-deps test
+	$(MAKE) build-tests
+	cd $(BUILD_DIR) && $(CURDIR)/scripts/under-load ctest --output-on-failure -j$(JOBS) -L '^windows$$'
+	cd $(BUILD_DIR) && $(CURDIR)/scripts/under-load ctest --output-on-failure -j$(JOBS) -L '^arm64$$'
+	scripts/under-load $(BUILD_DIR)/tests/e2e_tests
 
 package-arm64:
 	scripts/install-deps arm64
