@@ -76,7 +76,8 @@ TEST(PictureCompare, NearPixelsMatchALineAPixelOverButNotALineMissing) {
 
   const Image none = filled(20, 10, 0x000000);
   EXPECT_EQ(xdriver::comparePictures(none, reference, 0, near).pixels, 16);  // missing
-  EXPECT_EQ(xdriver::comparePictures(reference, none, 0, near).pixels, 16);  // added
+  const Image &withTheLine = reference;  // seen with a line that the empty reference lacks
+  EXPECT_EQ(xdriver::comparePictures(withTheLine, none, 0, near).pixels, 16);  // added
 
   xdriver::Nearness parsed;
   EXPECT_TRUE(xdriver::parseNearness("1:8", &parsed));
