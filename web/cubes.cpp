@@ -22,7 +22,7 @@ constexpr Face kFaces[6] = {
 
 // One face's corners, each with the face's normal, for a cube of edge 2 * half.
 void drawFace(const Face &face, float half) {
-  for (const auto &corner : face.corners) {
+  for (const float *corner : face.corners) {
     glNormal3f(face.normal[0], face.normal[1], face.normal[2]);
     glVertex3f(corner[0] * half, corner[1] * half, corner[2] * half);
   }

@@ -3,7 +3,9 @@
 
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -56,9 +58,10 @@ constexpr Named kCharacterKeys[] = {
 
 template <size_t N>
 int lookUp(const Named (&table)[N], const char *name) {
-  for (const Named &entry : table)
-    if (std::strcmp(entry.name, name) == 0) return entry.glut;
-  return 0;
+  const Named *found = std::find_if(std::begin(table), std::end(table), [name](const Named &entry) {
+    return std::strcmp(entry.name, name) == 0;
+  });
+  return found != std::end(table) ? found->glut : 0;
 }
 
 // UTF-8: the lead byte's pattern gives the sequence's length and its bits of the code point;
