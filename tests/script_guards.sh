@@ -71,8 +71,11 @@ echo "== debian-root remove and run, and the other removals"
 export NCUBES_ROOT_CACHE=$scratch/cache
 expect_refusal "it is /" env NCUBES_DRY_RUN=1 "$debian_root" remove /
 expect_refusal "it is the home folder" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$marked_home"
-expect_refusal "it is the checkout" env NCUBES_DRY_RUN=1 "$debian_root" remove "$source_dir"
-expect_refusal "it is the checkout or holds it" env NCUBES_DRY_RUN=1 "$debian_root" remove "$(dirname "$source_dir")"
+# With the home folder elsewhere: a checkout in the home folder (/root/ncubes, as root) is
+# refused as the home folder's first.
+expect_refusal "it is the checkout" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$source_dir"
+expect_refusal "it is the checkout or holds it" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" \
+  remove "$(dirname "$source_dir")"
 expect_refusal "it has no .ncubes-made" "$debian_root" remove "$unmarked"
 expect_refusal "it is /" "$debian_root" run / true
 expect_refusal "it has no .ncubes-made" "$debian_root" run "$unmarked" true
@@ -137,10 +140,12 @@ else
   for library in $(ldd /bin/dash /bin/sleep "$(command -v env)" | grep -o '/[^ ]*\.so[^ ]*' | sort -u); do
     mkdir -p "$root$(dirname "$library")" && cp "$library" "$root$library"
   done
-  # The processes whose root is the scratch root, and what is mounted in it.
+  # The processes whose root is the scratch root, and what is mounted in it. Seen from inside
+  # another root (as make test-debian13 runs this), a run's root reads as the whole path from
+  # the machine's /, which ends in ours.
   left_in_root() {
-    find /proc/[0-9]*/root -maxdepth 0 -lname "$root" 2>/dev/null || true
-    findmnt -rn -o TARGET | grep -F "$root/" || true
+    find /proc/[0-9]*/root -maxdepth 0 -lname "*$root" 2>/dev/null || true
+    findmnt -rn -o TARGET | awk -v root="$root" '$0 == root || index($0, root "/") == 1'
   }
 
   status=0

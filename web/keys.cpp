@@ -119,7 +119,7 @@ bool webKeyTakenBack(WebKey key, int modifiers) {
     case WebKeyCharacter:
       if (key.code == kTab) return false;
       // A control code typed with Ctrl is the browser's command (Ctrl+R, Ctrl+T); Esc is Esc.
-      return !((modifiers & kCtrl) && key.code < ' ' && key.code != kEscape);
+      return !(modifiers & kCtrl) || key.code >= ' ' || key.code == kEscape;
   }
   return false;
 }
