@@ -146,9 +146,11 @@ package-web: web
 	scripts/make-web-zip $(WEB_DIR) $(WEB_DIR)/ncubes-$$(cmake -DSOURCE_DIR=. -P cmake/version.cmake)-web.zip
 
 # make test as a newcomer on Debian 13 runs it: in a root made by debootstrap (kept between runs
-# in /var/cache/ncubes/), on a clean clone of HEAD, with fresh build folders.
+# in /var/cache/ncubes/), on a clean clone of HEAD, with fresh build folders. DEBIAN13_TARGETS
+# names other targets to run there instead.
+DEBIAN13_TARGETS ?= test
 test-debian13:
-	scripts/test-debian13
+	scripts/test-debian13 $(DEBIAN13_TARGETS)
 
 # The source package of HEAD built in a fresh root of each suite holding build-essential and its
 # Build-Depends alone, and its autopkgtest run on what that built (docs/debian-package.md).
