@@ -78,10 +78,12 @@ run:
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes ncubes_snapshot
 	scripts/run-viewer $(BUILD_DIR)
 
+# make quick first, then make check, then the plain tree's other tests: the first failure is
+# the fastest to find.
 test:
-	scripts/install-deps test
-	$(MAKE) build-tests
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE '^(windows|arm64|web)$$'
+	$(MAKE) quick
+	$(MAKE) check
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE '^(quick|check|windows|arm64|web)$$'
 	$(MAKE) build-sanitized
 	cd $(SANITIZED_DIR) && ctest --output-on-failure -j$(JOBS)
 
@@ -211,7 +213,7 @@ fuzz:
 check:
 	scripts/install-deps test
 	$(MAKE) build-tests
-	cd $(BUILD_DIR) && ctest --output-on-failure -L check
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -L check
 
 pictures:
 	scripts/install-deps pictures
@@ -229,10 +231,12 @@ release:
 	scripts/install-deps release
 	JOBS=$(JOBS) scripts/release $(DIST_DIR)
 
-# Two releases from two clones of the commit checked out, compared (see scripts/check-reproducible).
+# Two releases from two clones of the commit checked out, compared (see scripts/check-reproducible);
+# with REPRODUCIBLE_AGAINST=dist, the release make release made here and one from a clone.
 check-reproducible:
 	scripts/install-deps reproducible
-	JOBS=$(JOBS) scripts/check-reproducible $(REPRODUCIBLE_DIR)
+	JOBS=$(JOBS) scripts/check-reproducible $(if $(REPRODUCIBLE_AGAINST),--against $(REPRODUCIBLE_AGAINST)) \
+		$(REPRODUCIBLE_DIR)
 
 bench:
 	scripts/install-deps bench
