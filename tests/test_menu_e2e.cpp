@@ -14,14 +14,30 @@ constexpr int kMenuAtX = 150, kMenuAtY = 100;  // where the right button is pres
 constexpr int kOnEntryX = 20, kOnEntryY = 12;  // a point of the only entry, in the menu
 constexpr int kOutsideX = 20, kOutsideY = 20;  // a point of the window away from the menu
 
+// "Quitter" as the menu's font draws it on this session's screen.
+xdriver::Image quitterInk(const ViewerSession &viewer) {
+  return menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
+}
+
+// Presses the right button at (kMenuAtX, kMenuAtY) and holds it; returns the menu window that
+// opens, or 0 when none does.
+Window pressForMenu(const ViewerSession &viewer) {
+  xdriver::movePointer(viewer.display(), viewer.window, kMenuAtX, kMenuAtY);
+  xdriver::pressButton(viewer.display(), 3);
+  return xdriver::findWindow(viewer.display(), "freeglut menu");
+}
+
 // Opens the menu with a right press and release at (kMenuAtX, kMenuAtY), leaving the pointer
 // there, at the menu's corner, off its entry; returns the menu window, or 0 when none opened.
 Window openMenu(const ViewerSession &viewer) {
-  xdriver::movePointer(viewer.display(), viewer.window, kMenuAtX, kMenuAtY);
-  xdriver::pressButton(viewer.display(), 3);
-  const Window menu = xdriver::findWindow(viewer.display(), "freeglut menu");
+  const Window menu = pressForMenu(viewer);
   xdriver::releaseButton(viewer.display(), 3);
   return menu;
+}
+
+void clickButton(const ViewerSession &viewer, int button) {
+  xdriver::pressButton(viewer.display(), button);
+  xdriver::releaseButton(viewer.display(), button);
 }
 
 // The menu once freeglut has drawn all of it, a piece at a time: its one entry reads `text`
@@ -42,8 +58,7 @@ xdriver::Image drawnMenu(
 TEST(QuitMenu, RightClickOpensItWithQuitterWhichEndsTheProgramWithStatusZero) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
-  const xdriver::Image quitter =
-      menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
+  const xdriver::Image quitter = quitterInk(viewer);
   ASSERT_GT(quitter.width, 0);
 
   const Window menu = openMenu(viewer);
@@ -70,8 +85,7 @@ TEST(QuitMenu, RightClickOpensItWithQuitterWhichEndsTheProgramWithStatusZero) {
   ASSERT_GT(highlighted.width, 0) << "the entry was never highlighted under the pointer";
   viewer.checkpoint(highlighted, menu);
 
-  xdriver::pressButton(viewer.display(), 1);
-  xdriver::releaseButton(viewer.display(), 1);
+  clickButton(viewer, 1);
   int status = -1;
   ASSERT_TRUE(viewer.program.waitExit(&status)) << "still running after choosing the entry";
   EXPECT_EQ(status, 0) << viewer.program.errorOutput();
@@ -81,8 +95,7 @@ TEST(QuitMenu, DismissingItChangesNothing) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
   ASSERT_EQ(viewer.first.width, 300);
-  const xdriver::Image quitter =
-      menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
+  const xdriver::Image quitter = quitterInk(viewer);
   ASSERT_GT(quitter.width, 0);
 
   // Clicks away from the menu, each closing it without choosing: one above and left of it, and
@@ -107,8 +120,7 @@ TEST(QuitMenu, DismissingItChangesNothing) {
         << "the click is not in the window away from the menu";
 
     xdriver::movePointer(viewer.display(), viewer.window, click.x, click.y);
-    xdriver::pressButton(viewer.display(), 1);
-    xdriver::releaseButton(viewer.display(), 1);
+    clickButton(viewer, 1);
     EXPECT_TRUE(xdriver::waitUntil([&] { return !xdriver::isViewable(viewer.display(), menu); }))
         << "the menu stayed open";
     ASSERT_TRUE(viewer.program.running()) << "the program ended";
@@ -127,13 +139,10 @@ TEST(QuitMenu, DismissingItChangesNothing) {
 TEST(QuitMenu, PressMoveOntoQuitterAndReleaseEndsTheProgramWithStatusZero) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
-  const xdriver::Image quitter =
-      menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
+  const xdriver::Image quitter = quitterInk(viewer);
   ASSERT_GT(quitter.width, 0);
 
-  xdriver::movePointer(viewer.display(), viewer.window, kMenuAtX, kMenuAtY);
-  xdriver::pressButton(viewer.display(), 3);
-  const Window menu = xdriver::findWindow(viewer.display(), "freeglut menu");
+  const Window menu = pressForMenu(viewer);
   ASSERT_NE(menu, 0u) << "no menu opened";
   const xdriver::Image still = drawnMenu(viewer, menu, quitter);
   ASSERT_GT(still.width, 0) << "the menu was never drawn";
@@ -158,8 +167,7 @@ TEST(QuitMenu, ClickThenClickOnQuitterWithEitherButtonEndsTheProgram) {
     SCOPED_TRACE("the second click with button " + std::to_string(button));
     ViewerSession viewer;
     ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
-    const xdriver::Image quitter =
-        menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
+    const xdriver::Image quitter = quitterInk(viewer);
     const Window menu = openMenu(viewer);
     ASSERT_NE(menu, 0u) << "no menu opened";
     ASSERT_GT(drawnMenu(viewer, menu, quitter).width, 0) << "the menu was never drawn";
@@ -167,8 +175,7 @@ TEST(QuitMenu, ClickThenClickOnQuitterWithEitherButtonEndsTheProgram) {
     ASSERT_TRUE(viewer.program.running());
 
     xdriver::movePointer(viewer.display(), menu, kOnEntryX, kOnEntryY);
-    xdriver::pressButton(viewer.display(), button);
-    xdriver::releaseButton(viewer.display(), button);
+    clickButton(viewer, button);
     int status = -1;
     ASSERT_TRUE(viewer.program.waitExit(&status)) << "still running after the click on the entry";
     EXPECT_EQ(status, 0) << viewer.program.errorOutput();
@@ -182,8 +189,7 @@ TEST(QuitMenu, ClickThenClickOnQuitterWithEitherButtonEndsTheProgram) {
 TEST(QuitMenu, PressMoveAwayAndReleaseChoosesNothing) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
-  const xdriver::Image quitter =
-      menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
+  const xdriver::Image quitter = quitterInk(viewer);
   const xdriver::Geometry window = xdriver::geometry(viewer.display(), viewer.window);
   const struct {
     int x, y;
@@ -193,16 +199,13 @@ TEST(QuitMenu, PressMoveAwayAndReleaseChoosesNothing) {
     SCOPED_TRACE("a release at " + std::to_string(release.x) + "," + std::to_string(release.y) +
                  " in the window");
     ASSERT_TRUE(release.x < window.width && release.y < window.height);
-    xdriver::movePointer(viewer.display(), viewer.window, kMenuAtX, kMenuAtY);
-    xdriver::pressButton(viewer.display(), 3);
-    const Window menu = xdriver::findWindow(viewer.display(), "freeglut menu");
+    const Window menu = pressForMenu(viewer);
     ASSERT_NE(menu, 0u) << "no menu opened";
     ASSERT_GT(drawnMenu(viewer, menu, quitter).width, 0) << "the menu was never drawn";
     xdriver::movePointer(viewer.display(), viewer.window, release.x, release.y);
     xdriver::releaseButton(viewer.display(), 3);
     // Then a click away closes the menu, if the release left it open, choosing nothing either.
-    xdriver::pressButton(viewer.display(), 1);
-    xdriver::releaseButton(viewer.display(), 1);
+    clickButton(viewer, 1);
     EXPECT_TRUE(xdriver::waitUntil([&] { return !xdriver::isViewable(viewer.display(), menu); }))
         << "the menu stayed open";
     ASSERT_TRUE(viewer.program.running()) << "the program ended";
