@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # What every script of scripts/ needs, sourced first thing (`. "$(dirname "$0")/lib.sh"`): the
-# error and exit, root, the top of the tree, locks, stamps, a guarded removal, apt's sources and
-# a commit put into a folder. It sets nothing else up: each script says `set -euo pipefail`.
+# error and exit, root, the top of the tree, locks, stamps, a guarded removal, apt's sources, a
+# commit put into a folder, and what the checks in Debian roots share. It sets nothing else up:
+# each script says `set -euo pipefail`.
 
 script_name=${0##*/}
 # The top of the tree: the folder above this file's.
@@ -87,6 +88,13 @@ not_made_here() {
   fi
 }
 
+# made_here DIR VERB: stops, saying why, unless DIR is missing or a folder the scripts made, to
+# VERB it ("remove", "run in").
+made_here() {
+  local why
+  [[ ! -e $1 ]] || ! why=$(not_made_here "$1") || fail "will not $2 $1: $why"
+}
+
 # make_folder DIR: a new, empty folder DIR that remove_folder may remove again; what was there
 # goes first, if the scripts made it.
 make_folder() {
@@ -101,9 +109,8 @@ make_folder() {
 # With NCUBES_DRY_RUN=1 it says what it would remove and removes nothing (for the tests of the
 # refusals).
 remove_folder() {
-  local why
   [[ -e $1 ]] || return 0
-  why=$(not_made_here "$1") && fail "will not remove $1: $why"
+  made_here "$1" remove
   if [[ ${NCUBES_DRY_RUN:-} == 1 ]]; then
     echo "$script_name: would remove $1"
     return 0
@@ -161,11 +168,88 @@ put_commit() {
 }
 
 # clone_commit DIR: a clone of the checkout in DIR (a new folder) with the commit checked out
-# (HEAD) detached, its history there for the tools that ask git.
+# (HEAD) detached, its history there for the tools that ask git. It carries the marker, which
+# its git leaves out of the tree, so that remove_folder takes it again.
 clone_commit() {
   local commit
   commit=$(git -C "$top" rev-parse HEAD)
   git clone -q --no-local --no-checkout \
     --upload-pack="git -c safe.directory=$top/.git -c safe.directory=$top upload-pack" "$top" "$1"
   git -C "$1" checkout -q --detach "$commit"
+  touch "$1/$made_marker"
+  echo "/$made_marker" >>"$1/.git/info/exclude"
+}
+
+# zip_folder DIR ZIP: the folder DIR, under its own name, packed into ZIP the same, byte for
+# byte, wherever it is made: the members in sorted order with the permissions they have, no
+# owner or extra time fields, and all with one time, SOURCE_DATE_EPOCH when set, else the last
+# commit's.
+zip_folder() {
+  local dir=$1 zip=$2 time=${SOURCE_DATE_EPOCH:-}
+  [[ -n $time ]] || time=$(git -C "$top" log -1 --format=%ct 2>/dev/null) ||
+    fail "no SOURCE_DATE_EPOCH and no git history to take the time from"
+  find "$dir" -exec touch -h -d "@$time" {} +
+  rm -f "$zip.new"
+  # zip writes local times: in UTC they are the same everywhere.
+  (cd "$dir/.." && find "${dir##*/}" -print | LC_ALL=C sort | TZ=UTC zip -q -X -9 -@ "$zip.new")
+  mv "$zip.new" "$zip"
+  echo "$zip"
+}
+
+# The checks in Debian roots (test-fresh, check-package-install, check-source-package,
+# test-debian13) start with root_check. From then on, what they make (new_root, check_made) is
+# removed when the check passes, and kept for a look when it fails or is stopped (Ctrl-C,
+# TERM), each kept path named with the command that removes it.
+check_paths=()
+root_run=""  # the run in a root that in_root waits for
+root_check() {
+  trap root_check_exit EXIT
+  trap 'root_check_stop 130' INT
+  trap 'root_check_stop 143' TERM
+}
+root_check_stop() {
+  [[ -z $root_run ]] || { kill -TERM "$root_run" 2>/dev/null; wait "$root_run" || true; }
+  exit "$1"
+}
+root_check_exit() {
+  local status=$? path how=failed
+  [[ $status -ne 130 && $status -ne 143 ]] || how=stopped
+  for path in "${check_paths[@]}"; do
+    [[ -e $path ]] || continue
+    if [[ $status -eq 0 ]]; then
+      "$top/scripts/debian-root" remove "$path" || status=$?
+    else
+      echo "$script_name: $how; kept for a look: $path (sudo scripts/debian-root remove $path)" >&2
+    fi
+  done
+  exit "$status"
+}
+
+# check_made PATH: PATH (a root, a clone) is the check's, to remove when it passes. A part of
+# the check that passed may remove it before (scripts/debian-root remove).
+check_made() { check_paths+=("$1"); }
+
+# new_root NAME SUITE [PACKAGE...]: a fresh root of SUITE with the packages (scripts/debian-root
+# make) in a new folder /var/tmp/ncubes-NAME.XXXXXX, whose path goes into $root.
+new_root() {
+  root=$(mktemp -d "/var/tmp/ncubes-$1.XXXXXX")
+  touch "$root/$made_marker"
+  check_made "$root"
+  "$top/scripts/debian-root" make "$2" "$root" "${@:3}"
+}
+
+# in_root COMMAND...: runs COMMAND in the root $root (scripts/debian-root run) and gives its
+# status; a stop of the check ends the run. In a subshell (a command substitution, a pipeline),
+# where the check's traps are not set, it runs in the foreground, and a Ctrl-C reaches it there.
+in_root() {
+  if [[ $BASH_SUBSHELL -gt 0 ]]; then
+    "$top/scripts/debian-root" run "$root" "$@"
+    return
+  fi
+  local status=0
+  "$top/scripts/debian-root" run "$root" "$@" &
+  root_run=$!
+  wait "$root_run" || status=$?
+  root_run=""
+  return "$status"
 }

@@ -144,8 +144,9 @@ else
   # another root (as make test-debian13 runs this), a run's root reads as the whole path from
   # the machine's /, which ends in ours.
   left_in_root() {
-    find /proc/[0-9]*/root -maxdepth 0 -lname "*$root" 2>/dev/null || true
-    findmnt -rn -o TARGET | awk -v root="$root" '$0 == root || index($0, root "/") == 1'
+    local dir=${1:-$root}
+    find /proc/[0-9]*/root -maxdepth 0 -lname "*$dir" 2>/dev/null || true
+    findmnt -rn -o TARGET | awk -v root="$dir" '$0 == root || index($0, root "/") == 1'
   }
 
   status=0
@@ -181,6 +182,71 @@ else
   wait "$second" || fail "the second run failed"
   [[ -e $root/tmp/second ]] || fail "the second run did not run after the first"
   echo "two runs in one root: the second waited for the first"
+
+  echo "== a check in a root keeps it when it fails or is stopped, and leaves nothing when it passes"
+  # The check's root is a copy of the pristine one debian-root makes with this debootstrap, from
+  # the root of a few files.
+  mkdir -p "$scratch/bin"
+  printf '#!/bin/sh\ncp -a "%s/." "$3" && mkdir -p "$3/etc/apt"\n' "$root" >"$scratch/bin/debootstrap"
+  chmod +x "$scratch/bin/debootstrap"
+  name=guards-${scratch##*/}
+  # What the checks keep goes with the test, whatever it found.
+  remove_kept() {
+    local kept
+    for kept in /var/tmp/ncubes-"$name".*; do "$debian_root" remove "$kept"; done
+    rm -rf --one-file-system "$scratch"
+  }
+  trap remove_kept EXIT
+  cat >"$scratch/check" <<CHECK
+#!/usr/bin/env bash
+set -euo pipefail
+. "$source_dir/scripts/lib.sh"
+root_check
+new_root $name bookworm
+echo "root: \$root"
+in_root sh -c "\$1"
+CHECK
+  chmod +x "$scratch/check"
+  # Ends what runs on in the root $1, which a check that works leaves nothing of.
+  end_in_root() {
+    local pids
+    mapfile -t pids < <(find /proc/[0-9]*/root -maxdepth 0 -lname "*$1" 2>/dev/null | cut -d/ -f3)
+    [[ ${#pids[@]} -eq 0 ]] || kill -KILL "${pids[@]}"
+  }
+  while IFS='|' read -r commands want said; do
+    PATH=$scratch/bin:$PATH NCUBES_APT_SOURCES=$apt "$scratch/check" "$commands" >"$scratch/check.log" 2>&1 &
+    check=$!
+    wait_for 'grep -q "^root: " "$scratch/check.log"' || fail "no root made: $(cat "$scratch/check.log")"
+    made=$(sed -n 's/^root: //p' "$scratch/check.log")
+    if [[ $said == stopped ]]; then
+      wait_for '[[ -e $made/tmp/started ]]' || fail "the check's command did not start"
+      kill -TERM "$check"
+      wait_for 'grep -q "stopped; kept" "$scratch/check.log"' ||
+        { fail "the check did not stop on TERM"; end_in_root "$made"; }
+    fi
+    status=0
+    wait "$check" || status=$?
+    out=$(cat "$scratch/check.log")
+    left=$(left_in_root "$made")
+    kept="check: $said; kept for a look: $made (sudo scripts/debian-root remove $made)"
+    if [[ -n $left ]]; then
+      fail "the check that $said left running or mounted: $left"
+      end_in_root "$made"
+    elif [[ $said == passed && ($status -ne 0 || -e $made || $out == *kept*) ]]; then
+      fail "a check that passed: status $status, its root $made left: $out"
+    elif [[ $said != passed && ($status -ne $want || ! -x $made/bin/sh || $out != *"$kept"*) ]]; then
+      fail "a check that $said: status $status, its root $made: $out"
+    elif [[ $said == passed ]]; then
+      echo "$commands: passed, and nothing of its root is left"
+    else
+      echo "$commands: $said (status $status), its root kept and named"
+    fi
+    [[ ! -e $made ]] || NCUBES_LOCK_WAIT=20 "$debian_root" remove "$made" || fail "could not remove $made"
+  done <<'CASES'
+exit 3|3|failed
+true|0|passed
+: >/tmp/started; exec sleep 1000|143|stopped
+CASES
   "$debian_root" remove "$root"
   [[ ! -e $root ]] || fail "remove left the root"
 
