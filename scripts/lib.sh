@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # What every script of scripts/ needs, sourced first thing (`. "$(dirname "$0")/lib.sh"`): the
-# error and exit, root, the top of the tree, locks, stamps, a guarded removal, apt's sources, a
-# commit put into a folder, and what the checks in Debian roots share. It sets nothing else up:
-# each script says `set -euo pipefail`.
+# error and exit, root, the top of the tree, locks, stamps and the caches they keep, a guarded
+# removal, apt's sources, a commit put into a folder, a reproducible zip, and what the checks in
+# Debian roots share. It sets nothing else up: each script says `set -euo pipefail`.
 
 script_name=${0##*/}
 # The top of the tree: the folder above this file's.
@@ -62,6 +62,25 @@ stamp_write() {
   local stamp=$1
   shift
   stamp_hash "$@" >"$stamp"
+}
+
+# cache_to_make DIR INPUT...: for the folder DIR, a cache made from the inputs: takes its lock
+# (DIR.lock) and says whether it is to be made, with status 1 when its stamp (DIR.stamp) holds
+# the hash of these inputs; else it takes the stamp away, for stamp_write to write again once the
+# cache is made, and gives DIR new and empty (make_folder).
+cache_to_make() {
+  local dir=$1
+  shift
+  lock "$dir.lock"
+  ! stamp_fresh "$dir.stamp" "$@" || return 1
+  if [[ -e $dir.stamp ]]; then
+    echo "$script_name: $dir was made otherwise than this script now makes it: made anew"
+    # One made before the scripts marked their folders: its stamp says they made it.
+    [[ ! -d $dir ]] || touch "$dir/$made_marker"
+  fi
+  rm -f "$dir.stamp"
+  # Called as a condition, where set -e does not stop a failure.
+  make_folder "$dir" || fail "could not make $dir"
 }
 
 # Every folder a script makes to remove again carries this file; a removal refuses a folder
