@@ -71,8 +71,8 @@ echo "== debian-root remove and run, and the other removals"
 export NCUBES_ROOT_CACHE=$scratch/cache
 expect_refusal "it is /" env NCUBES_DRY_RUN=1 "$debian_root" remove /
 expect_refusal "it is the home folder" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$marked_home"
-# With the home folder elsewhere: a checkout in the home folder (/root/ncubes, as root) is
-# refused as the home folder's first.
+# With the home folder elsewhere: a checkout in the home folder (as make test-debian13 clones
+# it, in root's) is refused as the home folder's first.
 expect_refusal "it is the checkout" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$source_dir"
 expect_refusal "it is the checkout or holds it" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" \
   remove "$(dirname "$source_dir")"
