@@ -129,7 +129,7 @@ web:
 # package-lock.json) into $(BUILD_DIR)/tests/web-driver.
 WEB_TEST_CMAKE = -DNCUBES_WEB_DIR=$(abspath $(WEB_DIR))
 test-web:
-	scripts/install-deps test
+	scripts/install-deps web-test
 	$(MAKE) web
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) $(WEB_TEST_CMAKE)
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes_picture_diff ncubes_web_driver
@@ -137,6 +137,7 @@ test-web:
 
 bench-web:
 	scripts/install-deps bench
+	scripts/install-deps web-test
 	$(MAKE) web
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) $(WEB_TEST_CMAKE)
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes_frame_bench ncubes_web_driver
