@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -16,6 +17,8 @@ Window window = 0;
 std::array<int, static_cast<size_t>(Callback::Kinds)> calls{};
 int frames = 0;
 int callbackDepth = 0;
+int menuStatus = GLUT_MENU_NOT_IN_USE;
+ViewState startView;
 
 // Counts a call of the program's callback and marks the time inside it.
 class InCallback {
@@ -45,6 +48,20 @@ struct Trampoline {
   }
 };
 
+// Stands in front of the menu status callback, keeping the status.
+void (*menuStatusTarget)(int, int, int) = nullptr;
+void menuStatusChanged(int status, int x, int y) {
+  InCallback inside(Callback::MenuStatus);
+  menuStatus = status;
+  menuStatusTarget(status, x, y);
+}
+
+// An exit from inside the program (its Esc, its menu) while the tests run: they ended early.
+void endedDuringTests() {
+  std::fprintf(stderr, "program_loop: the program ended while the tests ran\n");
+  std::_Exit(1);
+}
+
 }  // namespace
 
 extern "C" {
@@ -62,6 +79,7 @@ void __real_glutMotionFunc(void (*callback)(int, int));
 void __real_glutMouseFunc(void (*callback)(int, int, int, int));
 void __real_glutDisplayFunc(void (*callback)());
 int __real_glutCreateMenu(void (*callback)(int));
+void __real_glutMenuStatusFunc(void (*callback)(int, int, int));
 
 void __wrap_glutInit(int *argc, char **argv) {
   testing::InitGoogleTest(argc, argv);
@@ -74,6 +92,8 @@ void __wrap_glutMainLoop() {
   int result = 1;
   if (pumpUntil([] { return frames > 0; }))
     window = xdriver::findWindow(screen->display(), "n cubes");
+  startView = viewState();
+  std::atexit(endedDuringTests);
   if (window != 0)
     result = RUN_ALL_TESTS();
   else
@@ -111,11 +131,19 @@ void __wrap_glutDisplayFunc(void (*callback)()) {
 int __wrap_glutCreateMenu(void (*callback)(int)) {
   return __real_glutCreateMenu(Trampoline<Callback::Menu, int>::install(callback));
 }
+void __wrap_glutMenuStatusFunc(void (*callback)(int, int, int)) {
+  menuStatusTarget = callback;
+  __real_glutMenuStatusFunc(callback ? menuStatusChanged : nullptr);
+}
 }  // extern "C"
 
 int callbackCalls(Callback kind) { return calls[static_cast<size_t>(kind)]; }
 
 int framesShown() { return frames; }
+
+bool menuInUse() { return menuStatus == GLUT_MENU_IN_USE; }
+
+const ViewState &viewAtStart() { return startView; }
 
 bool insideProgramCallback() { return callbackDepth > 0; }
 

@@ -6,19 +6,28 @@
 // calls: glutInit first starts a private Xvfb and points DISPLAY at it; the callback
 // registrations put counting trampolines in front of the program's callbacks; glutSwapBuffers
 // counts frames; glutMainLoop, once the first frame is shown, runs the tests instead of
-// GLUT's loop and then ends the process.
+// GLUT's loop and then ends the process. The program ending by itself while the tests run (Esc
+// reaching it) fails the run.
 #include "xdriver.h"
+
+#include <viewer/viewer.h>
 
 #include <functional>
 
 // The program's GLUT callbacks, as they are registered.
-enum class Callback { Reshape, Keyboard, Special, Motion, Mouse, Display, Menu, Kinds };
+enum class Callback { Reshape, Keyboard, Special, Motion, Mouse, Display, Menu, MenuStatus, Kinds };
 
 // How many times the program's callback of that kind has been called.
 int callbackCalls(Callback kind);
 
 // How many frames the program has swapped to the screen.
 int framesShown();
+
+// Whether the pop-up menu is open: the last menu status the program was given was "in use".
+bool menuInUse();
+
+// The view as the program's start-up left it, at its first frame.
+const ViewState &viewAtStart();
 
 // True while one of the program's callbacks runs.
 bool insideProgramCallback();
