@@ -145,23 +145,31 @@ TEST_F(WebGestures, ASecondFingerEndsTheTurnAndAThirdChangesNothing) {
 
 TEST_F(WebGestures, AFingerHeldStillOpensTheMenuAndTurnsNothing) {
   gesturesTouchStart(4, 60, 50);
-  gesturesTouchMove(4, 63, 54);  // within the slop: still a long press
+  gesturesTouchMove(4, 60.3f, 49.6f);  // a tremble within the pixel it touched
   gesturesTouchHeld(4);
-  EXPECT_EQ(menuOpenedAtX, 63);
-  EXPECT_EQ(menuOpenedAtY, 54);
+  EXPECT_EQ(menuOpenedAtX, 60);
+  EXPECT_EQ(menuOpenedAtY, 50);
   gesturesTouchMove(4, 100, 100);  // onto the menu: the menu's, not a turn
   gesturesTouchEnd(4, 100, 100);
-  EXPECT_FLOAT_EQ(viewState().turnY, 3);
-  EXPECT_FLOAT_EQ(viewState().turnX, 4);
+  EXPECT_FLOAT_EQ(viewState().turnY, 0);
+  EXPECT_FLOAT_EQ(viewState().turnX, 0);
   EXPECT_EQ(viewState().dragging, 0);
 }
 
-TEST_F(WebGestures, NoMenuAfterAMoveALiftOrASecondFinger) {
+TEST_F(WebGestures, NoMenuOnceATurnHasBegunAfterALiftOrASecondFinger) {
+  // A slow turn: one pixel, then the finger held as long as a long press, then on.
   gesturesTouchStart(1, 60, 50);
-  gesturesTouchMove(1, 75, 50);  // further than the slop
-  gesturesTouchMove(1, 60, 50);
+  gesturesTouchMove(1, 61, 50);
   gesturesTouchHeld(1);
-  gesturesTouchEnd(1, 60, 50);
+  gesturesTouchMove(1, 62, 50);
+  gesturesTouchEnd(1, 62, 50);
+  EXPECT_FLOAT_EQ(viewState().turnY, 2);  // the turn went on to the lift
+  // Back where it touched, a turn is still a turn.
+  gesturesTouchStart(5, 60, 50);
+  gesturesTouchMove(5, 61, 50);
+  gesturesTouchMove(5, 60, 50);
+  gesturesTouchHeld(5);
+  gesturesTouchEnd(5, 60, 50);
   gesturesTouchStart(2, 60, 50);
   gesturesTouchEnd(2, 60, 50);
   gesturesTouchHeld(2);

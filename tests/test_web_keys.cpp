@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,30 +55,81 @@ TEST(WebKeys, EventsAsGlutKeys) {
   EXPECT_EQ(webKeyFromEvent(nullptr, nullptr, 0).kind, WebKeyNone);
 }
 
-TEST(WebKeys, ThePageKeepsFromTheBrowserTheKeysTheProgramIsGiven) {
+TEST(WebKeys, ThePageKeepsFromTheBrowserTheKeysTheProgramActsOn) {
   struct Case {
     const char *key, *code;
     int modifiers;
+    bool acted;  // the program asked for a redisplay
     bool taken;
   } const cases[] = {
-      {" ", "Space", 0, true},  // would scroll the page
-      {"ArrowDown", "ArrowDown", 0, true},
-      {"PageDown", "PageDown", kCtrl, true},   // would switch tabs
-      {"ArrowLeft", "ArrowLeft", kAlt, true},  // would go back
-      {"+", "Equal", kCtrl | kShift, true},    // would zoom the page
-      {"-", "Minus", kCtrl, true},
-      {"Escape", "Escape", kCtrl, true},
-      {"x", "KeyX", 0, true},
-      {"Tab", "Tab", 0, false},     // moves the focus
-      {"F5", "F5", 0, false},       // reloads
-      {"r", "KeyR", kCtrl, false},  // reloads
-      {"w", "KeyW", kCtrl, false},  // closes the tab
-      {"Dead", "Quote", 0, false},
+      {" ", "Space", 0, true, true},  // would scroll the page
+      {"PageDown", "PageDown", kCtrl, true, true},   // would switch tabs
+      {"ArrowLeft", "ArrowLeft", kAlt, true, true},  // would go back
+      {"Shift", "ShiftLeft", kShift, false, true},   // sets the next drag's mode
+      {"Alt", "AltRight", kAlt, false, true},
+      {"d", "KeyD", kAlt, false, false},  // the browser's address bar
+      {"Home", "Home", kAlt, false, false},  // the browser's home page
+      {"Tab", "Tab", 0, false, false},
+      {"F5", "F5", 0, false, false},
+      {"Dead", "Quote", 0, true, false},
   };
   for (const Case &c : cases) {
     const WebKey key = webKeyFromEvent(c.key, c.code, c.modifiers);
-    EXPECT_EQ(webKeyTakenBack(key, c.modifiers), c.taken)
+    EXPECT_EQ(webKeyTakenBack(key, c.acted), c.taken)
+        << c.key << " " << c.code << " " << c.modifiers << " acted " << c.acted;
+  }
+}
+
+TEST(WebKeys, ThePageZoomsKeysAreTheBrowsers) {
+  struct Case {
+    const char *key, *code;
+    int modifiers;
+    bool browsers;
+  } const cases[] = {
+      {"+", "Equal", kCtrl | kShift, true}, {"=", "Equal", kCtrl, true},
+      {"-", "Minus", kCtrl, true},          {"0", "Digit0", kCtrl, true},
+      {"+", "NumpadAdd", kCtrl, true},      {"+", "Equal", kShift, false},  // one cube more
+      {"-", "Minus", kAlt, false},          {"0", "Digit0", kCtrl | kAlt, false},  // AltGr
+      {"x", "KeyX", kCtrl, false},
+  };
+  for (const Case &c : cases) {
+    const WebKey key = webKeyFromEvent(c.key, c.code, c.modifiers);
+    EXPECT_EQ(webKeyIsTheBrowsers(key, c.modifiers), c.browsers)
         << c.key << " " << c.code << " " << c.modifiers;
+  }
+}
+
+// Each step: a key by its code, pressed (1) or let go (0), the modifiers the page's event holds,
+// and those GLUT gives its callback, which X's state before the event would hold.
+TEST(WebKeys, AModifierKeysOwnEventHoldsTheModifiersBeforeIt) {
+  struct Step {
+    const char *code;
+    int down, page, glut;
+  };
+  struct Sequence {
+    const char *what;
+    std::vector<Step> steps;
+  } const sequences[] = {
+      {"Ctrl pressed with Shift held",
+       {{"ShiftLeft", 1, kShift, 0}, {"ControlLeft", 1, kShift | kCtrl, kShift},
+        {"KeyX", 1, kShift | kCtrl, kShift | kCtrl}, {"ControlLeft", 0, kShift, kShift | kCtrl},
+        {"ShiftLeft", 0, 0, kShift}}},
+      {"the right Ctrl with the left one held, and released first",
+       {{"ControlLeft", 1, kCtrl, 0}, {"ControlRight", 1, kCtrl, kCtrl},
+        {"ControlRight", 0, kCtrl, kCtrl}, {"ControlLeft", 0, 0, kCtrl},
+        {"ControlRight", 1, kCtrl, 0}}},
+      {"a key repeating", {{"AltLeft", 1, kAlt, 0}, {"AltLeft", 1, kAlt, kAlt}}},
+      {"Shift let go while the page had no focus",
+       {{"ShiftRight", 1, kShift, 0}, {"KeyA", 1, 0, 0}, {"ShiftLeft", 1, kShift, 0}}},
+  };
+  for (const Sequence &sequence : sequences) {
+    WebModifierKeys keys;
+    for (const Step &step : sequence.steps) {
+      const char *key = std::string(step.code).rfind("Key", 0) == 0 ? step.code + 3 : "";
+      const WebKey webKey = webKeyFromEvent(key, step.code, step.page);
+      EXPECT_EQ(webKeyModifiers(&keys, webKey, step.down, step.page), step.glut)
+          << sequence.what << ": " << step.code << (step.down ? " pressed" : " let go");
+    }
   }
 }
 

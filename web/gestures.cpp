@@ -33,8 +33,7 @@ struct Gestures {
   int ids[2] = {kNoFinger, kNoFinger};
   Point at[2];
   int fingersDown = 0;       // every finger down, the ignored ones too
-  Point start;               // where the one finger touched
-  bool movedAway = false;    // it went further than the long press allows
+  bool turned = false;       // the one finger has moved a pixel: no long press now
   int lastX = 0, lastY = 0;  // the one finger's drag position
   float startSpread = 0;     // the two fingers' distance when the second touched
   int zoomY = 0;             // the zoom drag's pointer, moved by the change of spread
@@ -107,8 +106,8 @@ void gesturesTouchStart(int id, float x, float y) {
     case Idle:
       g.phase = OneFinger;
       g.ids[0] = id;
-      g.at[0] = g.start = {x, y};
-      g.movedAway = false;
+      g.at[0] = {x, y};
+      g.turned = false;
       g.lastX = toPixel(x);
       g.lastY = toPixel(y);
       g.drags.button(GLUT_DOWN, g.lastX, g.lastY, kTurn);
@@ -130,10 +129,10 @@ void gesturesTouchMove(int id, float x, float y) {
   if (slot == kNoFinger || !g.drags.button) return;
   g.at[slot] = {x, y};
   if (g.phase == OneFinger) {
-    if (std::hypot(x - g.start.x, y - g.start.y) > GESTURE_LONG_PRESS_SLOP) g.movedAway = true;
     const int px = toPixel(x);
     const int py = toPixel(y);
     if (px == g.lastX && py == g.lastY) return;
+    g.turned = true;
     g.lastX = px;
     g.lastY = py;
     g.drags.motion(px, py, kTurn);
@@ -160,7 +159,7 @@ void gesturesTouchEnd(int id, float x, float y) {
 }
 
 void gesturesTouchHeld(int id) {
-  if (g.phase != OneFinger || g.ids[0] != id || g.movedAway || g.fingersDown != 1) return;
+  if (g.phase != OneFinger || g.ids[0] != id || g.turned || g.fingersDown != 1) return;
   g.drags.button(GLUT_UP, g.lastX, g.lastY, kTurn);
   g.phase = Finished;
   if (g.drags.openMenu) g.drags.openMenu(g.lastX, g.lastY);

@@ -4,7 +4,7 @@
 //   one finger           turns, as a Shift-drag: press, motions, release
 //   two fingers pinching zoom, as a Ctrl-drag: one pixel of spread is one pixel dragged down
 //   two fingers together pan, as an Alt-drag of their midpoint
-//   one finger held still opens the pop-up menu where it is
+//   one finger held still opens the pop-up menu where it is, unless it has begun to turn
 // and a pinch on a trackpad, which reaches the page as a wheel event with Ctrl held, zooms as
 // the Ctrl-drag of its delta. The drags go to what gesturesSetDrags was given, which hands them
 // to GLUT's mouse and motion callbacks: the view moves exactly as the drag would move it.
@@ -17,8 +17,7 @@ struct GestureDrags {
   void (*openMenu)(int x, int y) = nullptr;
 };
 
-constexpr int GESTURE_LONG_PRESS_MS = 500;        // a finger held this long opens the menu...
-constexpr float GESTURE_LONG_PRESS_SLOP = 10.0f;  // ...unless it moved this far (CSS pixels)
+constexpr int GESTURE_LONG_PRESS_MS = 500;  // a finger held this long opens the menu
 
 // Sets where the drags go, and forgets any gesture under way.
 void gesturesSetDrags(const GestureDrags &drags);
@@ -30,7 +29,8 @@ void gesturesTouchMove(int id, float x, float y);
 void gesturesTouchEnd(int id, float x, float y);
 
 // GESTURE_LONG_PRESS_MS after finger id touched: opens the menu when it is still the only one,
-// has not moved further than GESTURE_LONG_PRESS_SLOP and has not left.
+// has not left and is still on the pixel it touched: once it has moved a pixel the turn has
+// begun, and the menu opening under a turning finger would take the lift for a choice.
 void gesturesTouchHeld(int id);
 
 // A wheel event with Ctrl held (a trackpad's pinch) of deltaY pixels at x, y: pinching out

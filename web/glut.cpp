@@ -108,12 +108,16 @@ EMSCRIPTEN_KEEPALIVE void webWheel(float deltaY, int x, int y, int modifiers) {
   web_detail::deliverButton(button, GLUT_UP, x, y, modifiers);
 }
 
-// A key pressed (down 1) or released (0); returns 1 when the page should keep the browser from
-// acting on it.
+// A key pressed (down 1) or released (0), given to the program when `given` (0 while the
+// page's menu is open: the key then only says which modifiers are held); returns 1 when the page
+// should keep the browser from acting on it.
 EMSCRIPTEN_KEEPALIVE int webKey(int down, const char *key, const char *code, int x, int y,
-                                int modifiers) {
+                                int modifiers, int given) {
   const WebKey webKey = webKeyFromEvent(key, code, modifiers);
-  window.modifiers = modifiers;
+  const int before = webKeyModifiers(&window.modifierKeys, webKey, down, modifiers);
+  if (!given || webKeyIsTheBrowsers(webKey, modifiers)) return 0;
+  const int asked = window.redisplaysAsked;
+  window.modifiers = before;
   if (webKey.kind == WebKeyCharacter) {
     const auto character = static_cast<unsigned char>(webKey.code);
     if (down && window.keyboard) window.keyboard(character, x, y);
@@ -123,7 +127,7 @@ EMSCRIPTEN_KEEPALIVE int webKey(int down, const char *key, const char *code, int
     if (!down && window.specialUp) window.specialUp(webKey.code, x, y);
   }
   window.modifiers = 0;
-  return webKeyTakenBack(webKey, modifiers) ? 1 : 0;
+  return webKeyTakenBack(webKey, window.redisplaysAsked != asked) ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void webTouch(int phase, int id, float x, float y) {
@@ -178,6 +182,7 @@ void glutMotionFunc(void (*callback)(int, int)) { window.motion = callback; }
 void glutPassiveMotionFunc(void (*callback)(int, int)) { window.passiveMotion = callback; }
 
 void glutPostRedisplay() {
+  ++window.redisplaysAsked;
   if (window.redisplayPosted || !window.created) return;
   window.redisplayPosted = 1;
   emscripten_request_animation_frame(drawFrame, nullptr);

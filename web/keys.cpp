@@ -12,7 +12,6 @@ namespace {
 constexpr int kCtrl = GLUT_ACTIVE_CTRL;
 constexpr int kAlt = GLUT_ACTIVE_ALT;
 constexpr int kControlMask = 0x1f;  // what Ctrl keeps of a letter's code
-constexpr int kTab = 9;
 constexpr int kEscape = 27;
 constexpr int kLastCharacter = 255;  // GLUT's characters are bytes: Latin-1 at most
 
@@ -53,8 +52,17 @@ constexpr Named kModifierKeys[] = {
 };
 // Named keys that type a character.
 constexpr Named kCharacterKeys[] = {
-    {"Escape", kEscape}, {"Enter", 13}, {"Backspace", 8}, {"Tab", kTab}, {"Delete", 127},
+    {"Escape", kEscape}, {"Enter", 13}, {"Backspace", 8}, {"Tab", 9}, {"Delete", 127},
 };
+constexpr int kFirstModifierKey = 112;  // freeglut's left Shift; then right Shift, Ctrl, Alt
+constexpr int kLastModifierKey = 117;
+constexpr int kModifierCount = 3;             // Shift, Ctrl, Alt: GLUT's bits 1, 2 and 4
+constexpr char kPageZoomKeys[] = "+-=0";      // with Ctrl, the browser's zoom
+constexpr int kBothKeys = 3;                  // a modifier's left and right keys in WebModifierKeys
+
+bool isModifierKey(WebKey key) {
+  return key.kind == WebKeySpecial && key.code >= kFirstModifierKey && key.code <= kLastModifierKey;
+}
 
 template <size_t N>
 int lookUp(const Named (&table)[N], const char *name) {
@@ -112,14 +120,30 @@ WebKey webKeyFromEvent(const char *key, const char *code, int modifiers) {
   return {WebKeyCharacter, character};
 }
 
-bool webKeyTakenBack(WebKey key, int modifiers) {
-  switch (key.kind) {
-    case WebKeyNone: return false;
-    case WebKeySpecial: return key.code < GLUT_KEY_F1 || key.code > GLUT_KEY_F12;
-    case WebKeyCharacter:
-      if (key.code == kTab) return false;
-      // A control code typed with Ctrl is the browser's command (Ctrl+R, Ctrl+T); Esc is Esc.
-      return !(modifiers & kCtrl) || key.code >= ' ' || key.code == kEscape;
+int webKeyModifiers(WebModifierKeys *keys, WebKey key, int down, int modifiers) {
+  // A modifier the event does not hold has neither key down, whatever the page missed (a key
+  // let go while another element had the focus).
+  for (int m = 0; m < kModifierCount; ++m)
+    if (!(modifiers & (1 << m))) keys->down &= ~(kBothKeys << (2 * m));
+  if (!isModifierKey(key)) return modifiers;
+  const int index = key.code - kFirstModifierKey;
+  const int bit = 1 << (index / 2);
+  if (!down) {
+    keys->down &= ~(1 << index);
+    return modifiers | bit;
   }
-  return false;
+  // Held before when either of its keys was down already (the other key, or this one repeating).
+  const bool heldBefore = keys->down & (kBothKeys << (index & ~1));
+  keys->down |= 1 << index;
+  return heldBefore ? modifiers | bit : modifiers & ~bit;
+}
+
+bool webKeyIsTheBrowsers(WebKey key, int modifiers) {
+  if (key.kind != WebKeyCharacter || !(modifiers & kCtrl) || (modifiers & kAlt)) return false;
+  return key.code != 0 && std::strchr(kPageZoomKeys, key.code) != nullptr;
+}
+
+bool webKeyTakenBack(WebKey key, bool programActed) {
+  if (key.kind == WebKeyNone) return false;
+  return isModifierKey(key) || programActed;
 }

@@ -18,7 +18,24 @@ struct WebKey {
 // `key` or `code` counts as empty.
 WebKey webKeyFromEvent(const char *key, const char *code, int modifiers);
 
-// Whether the page keeps the browser from acting on the key (preventDefault) while the canvas
-// has the focus: every key the program is given, but Tab (which moves the focus), the function
-// keys and a Ctrl+letter (the browser's own commands: reload, new tab, find...).
-bool webKeyTakenBack(WebKey key, int modifiers);
+// The modifier keys down, left and right apart, as the page's key events have shown them.
+struct WebModifierKeys {
+  int down = 0;  // bit 1 << (n - 112) for freeglut's special key n, 112 (left Shift) to 117
+};
+
+// The modifiers GLUT gives a key's own event: those held before it, as X gives them. The page's
+// events count a modifier key in its own press and leave it out of its release; X's carry the
+// state before the event, so a Ctrl pressed during a Shift-drag counts from the next event on.
+// A press keeps its modifier when one of that modifier's keys was down before (the other, or
+// the same key repeating). Keeps `keys` up to date with every event.
+int webKeyModifiers(WebModifierKeys *keys, WebKey key, int down, int modifiers);
+
+// Whether the key is the browser's own and never reaches the program: the page zoom's keys,
+// Ctrl (without Alt) with +, -, = or 0.
+bool webKeyIsTheBrowsers(WebKey key, int modifiers);
+
+// Whether the page keeps the browser from acting on a key the program was given
+// (preventDefault): when the program acted on it (`programActed`: it asked for a redisplay), and
+// for the modifier keys themselves, which set the mode of the events after them. Tab, the
+// function keys, Ctrl+letters and every other key the program leaves alone stay the browser's.
+bool webKeyTakenBack(WebKey key, bool programActed);

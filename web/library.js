@@ -16,6 +16,7 @@ var WebLayerLibrary = {
     pointer: [0, 0],  // where the mouse was last over the canvas: the keys' position
     menuLabels: [],   // the right button's menu, when one is attached
     menu: null,       // the open menu: its box and how it was opened
+    menuKeys: {},     // keys pressed while the menu was open, by code, until let go
     ENDED_TEXT: 'n cubes has ended. Reload the page to start it again.',
 
     // glGetFloatv and glGetIntegerv answer the raster position from the layer (graphics.cpp),
@@ -124,6 +125,14 @@ var WebLayerLibrary = {
       });
     },
 
+    // Closes the menu choosing nothing, the pointer where it opened (Esc).
+    dismissMenu: function() {
+      var menu = WebPage.menu;
+      if (!menu) return;
+      WebPage.closeMenu();
+      WebPage.call(function() { Module['_webMenuStatus'](0, menu.x, menu.y); });
+    },
+
     highlight: function(event) {
       var index = WebPage.entryAt(event);
       var entries = WebPage.menu.box.children;
@@ -179,10 +188,18 @@ var WebLayerLibrary = {
       canvas.style.touchAction = 'none';
       canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
 
-      // Every pointer event on the page goes to the menu while it is open.
+      // Every pointer event on the page goes to the menu while it is open. A mouse press the
+      // menu took ends with its pointerup: the browser sends no mouseup after a pointerdown the
+      // menu kept from it, and the next press of that button is the program's again.
       ['pointerdown', 'pointermove', 'pointerup', 'pointercancel'].forEach(function(type) {
         window.addEventListener(type, function(event) {
-          if (WebPage.menu && !WebPage.ended) WebPage.menuPointer(event);
+          if (WebPage.ended) return;
+          if (WebPage.menu) {
+            WebPage.menuPointer(event);
+          } else if (type != 'pointerdown' && type != 'pointermove' &&
+                     event.pointerType == 'mouse') {
+            WebPage.isSwallowed('button' + event.button, true);
+          }
         }, true);
       });
 
@@ -260,16 +277,27 @@ var WebLayerLibrary = {
       ['keydown', 'keyup'].forEach(function(type) {
         canvas.addEventListener(type, function(event) {
           if (WebPage.ended || event.metaKey) return;  // Cmd+key is the system's
+          var down = type == 'keydown';
+          // While the menu is open keys reach nothing, as the desktop's menu under the pointer
+          // takes them; Esc closes it, choosing nothing. The release of a key pressed then is
+          // the menu's too.
+          var menus = WebPage.menu !== null || (!down && WebPage.menuKeys[event.code]);
+          if (down && WebPage.menu) WebPage.menuKeys[event.code] = true;
+          if (!down) delete WebPage.menuKeys[event.code];
           var taken = WebPage.call(function() {
             var sp = stackSave();
             var key = allocateUTF8OnStack(event.key || '');
             var code = allocateUTF8OnStack(event.code || '');
-            var result = Module['_webKey'](type == 'keydown' ? 1 : 0, key, code,
-                                           WebPage.pointer[0], WebPage.pointer[1],
-                                           WebPage.modifiers(event));
+            var result = Module['_webKey'](down ? 1 : 0, key, code, WebPage.pointer[0],
+                                           WebPage.pointer[1], WebPage.modifiers(event),
+                                           menus ? 0 : 1);
             stackRestore(sp);
             return result;
           });
+          if (menus && event.key == 'Escape') {
+            taken = true;
+            if (down) WebPage.dismissMenu();
+          }
           if (taken || WebPage.ended) event.preventDefault();
         });
       });

@@ -1,6 +1,8 @@
 #pragma once
 // What the web layer's own units share: the window's state, the GLUT callbacks and the JS side
 // (library.js) they call. Not part of any public interface.
+#include "keys.h"
+
 #include <GL/glut.h>
 
 extern "C" {
@@ -26,6 +28,8 @@ struct Window {
   int pixelWidth = 0, pixelHeight = 0;  // the canvas's backing store
   int modifiers = 0;                    // of the event being delivered; 0 between events
   int redisplayPosted = 0;
+  int redisplaysAsked = 0;  // glutPostRedisplay's calls, one pending or not: what input did
+  WebModifierKeys modifierKeys;
   void (*display)() = nullptr;
   void (*reshape)(int, int) = nullptr;
   void (*keyboard)(unsigned char, int, int) = nullptr;

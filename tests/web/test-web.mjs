@@ -4,7 +4,7 @@
 //        --driver DIR --picture-diff PATH --out DIR [--measure]
 // CHECK is one of: pictures (tests/pictures/table played on the page, each picture within the
 // browser's allowance in tests/pictures/browser-allowances), ignored-key, menu, end, touch,
-// taken-back. --measure, with pictures, prints each picture's difference as an allowances row
+// taken-back, and the input checks of check-input.mjs. --measure, with pictures, prints each picture's difference as an allowances row
 // instead of failing (how the rows were made). Exits 0 when the check passes, 1 when it fails.
 import {execFileSync} from 'node:child_process';
 import {mkdirSync, readFileSync, writeFileSync} from 'node:fs';
@@ -13,6 +13,7 @@ import {fileURLToPath} from 'node:url';
 import {isDeepStrictEqual} from 'node:util';
 
 import * as web from './browser.mjs';
+import {inputChecks} from './check-input.mjs';
 import * as table from './table.mjs';
 
 const kSource = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -140,6 +141,8 @@ function unplayable(row) {
 }
 
 const checks = {
+  ...inputChecks({check, kQuitter, kEnded}),
+
   // Every picture of the table, each on a page of its own from the first frame.
   async pictures(run) {
     const rows = table.rows(readFileSync(join(kPictures, 'table'), 'utf8'));
