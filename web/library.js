@@ -18,6 +18,8 @@ var WebLayerLibrary = {
     menu: null,       // the open menu: its box and how it was opened
     menuKeys: {},     // keys pressed while the menu was open, by code, until let go
     ENDED_TEXT: 'n cubes has ended. Reload the page to start it again.',
+    MENU_KEYS: ['Escape', ' ', 'Enter', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
+                'PageUp', 'PageDown', 'Home', 'End'],
 
     // glGetFloatv and glGetIntegerv answer the raster position from the layer (graphics.cpp),
     // which keeps it: WebGL has none.
@@ -294,10 +296,10 @@ var WebLayerLibrary = {
             stackRestore(sp);
             return result;
           });
-          if (menus && event.key == 'Escape') {
-            taken = true;
-            if (down) WebPage.dismissMenu();
-          }
+          if (menus && event.key == 'Escape' && down) WebPage.dismissMenu();
+          // The keys a menu on a page holds for itself do not scroll the page behind it either.
+          var plain = !event.ctrlKey && !event.altKey;
+          if (menus && plain && WebPage.MENU_KEYS.indexOf(event.key) >= 0) taken = true;
           if (taken || WebPage.ended) event.preventDefault();
         });
       });
