@@ -70,9 +70,11 @@ std::map<std::string, double> stateNow() {
 }
 
 // The X key of a modifier word without its + or -.
-const std::map<std::string, std::string> kModifierKeys = {
-    {"shift", "Shift_L"}, {"rshift", "Shift_R"}, {"ctrl", "Control_L"},
-    {"rctrl", "Control_R"}, {"alt", "Alt_L"}};
+const std::map<std::string, std::string> kModifierKeys = {{"shift", "Shift_L"},
+                                                          {"rshift", "Shift_R"},
+                                                          {"ctrl", "Control_L"},
+                                                          {"rctrl", "Control_R"},
+                                                          {"alt", "Alt_L"}};
 
 // Plays one step; false when the table's word means nothing.
 bool play(Display *d, const std::string &step) {
@@ -89,10 +91,11 @@ bool play(Display *d, const std::string &step) {
   } else if (std::sscanf(step.c_str(), "%d,%d%c", &x, &y, &end) == 2) {
     xdriver::movePointer(d, programWindow(), x, y);
   } else {
-    const char sign = step.empty() ? 0 : step.back();
+    const bool pressed = !step.empty() && step.back() == '+';
+    const bool letGo = !step.empty() && step.back() == '-';
     const auto key = kModifierKeys.find(step.substr(0, step.size() - 1));
-    if ((sign != '+' && sign != '-') || key == kModifierKeys.end()) return false;
-    if (sign == '+')
+    if ((!pressed && !letGo) || key == kModifierKeys.end()) return false;
+    if (pressed)
       xdriver::pressKey(d, key->second);
     else
       xdriver::releaseKey(d, key->second);

@@ -62,12 +62,12 @@ TEST(WebKeys, ThePageKeepsFromTheBrowserTheKeysTheProgramActsOn) {
     bool acted;  // the program asked for a redisplay
     bool taken;
   } const cases[] = {
-      {" ", "Space", 0, true, true},  // would scroll the page
+      {" ", "Space", 0, true, true},                 // would scroll the page
       {"PageDown", "PageDown", kCtrl, true, true},   // would switch tabs
       {"ArrowLeft", "ArrowLeft", kAlt, true, true},  // would go back
       {"Shift", "ShiftLeft", kShift, false, true},   // sets the next drag's mode
       {"Alt", "AltRight", kAlt, false, true},
-      {"d", "KeyD", kAlt, false, false},  // the browser's address bar
+      {"d", "KeyD", kAlt, false, false},     // the browser's address bar
       {"Home", "Home", kAlt, false, false},  // the browser's home page
       {"Tab", "Tab", 0, false, false},
       {"F5", "F5", 0, false, false},
@@ -88,7 +88,7 @@ TEST(WebKeys, ThePageZoomsKeysAreTheBrowsers) {
   } const cases[] = {
       {"+", "Equal", kCtrl | kShift, true}, {"=", "Equal", kCtrl, true},
       {"-", "Minus", kCtrl, true},          {"0", "Digit0", kCtrl, true},
-      {"+", "NumpadAdd", kCtrl, true},      {"+", "Equal", kShift, false},  // one cube more
+      {"+", "NumpadAdd", kCtrl, true},      {"+", "Equal", kShift, false},         // one cube more
       {"-", "Minus", kAlt, false},          {"0", "Digit0", kCtrl | kAlt, false},  // AltGr
       {"x", "KeyX", kCtrl, false},
   };
@@ -111,12 +111,16 @@ TEST(WebKeys, AModifierKeysOwnEventHoldsTheModifiersBeforeIt) {
     std::vector<Step> steps;
   } const sequences[] = {
       {"Ctrl pressed with Shift held",
-       {{"ShiftLeft", 1, kShift, 0}, {"ControlLeft", 1, kShift | kCtrl, kShift},
-        {"KeyX", 1, kShift | kCtrl, kShift | kCtrl}, {"ControlLeft", 0, kShift, kShift | kCtrl},
+       {{"ShiftLeft", 1, kShift, 0},
+        {"ControlLeft", 1, kShift | kCtrl, kShift},
+        {"KeyX", 1, kShift | kCtrl, kShift | kCtrl},
+        {"ControlLeft", 0, kShift, kShift | kCtrl},
         {"ShiftLeft", 0, 0, kShift}}},
       {"the right Ctrl with the left one held, and released first",
-       {{"ControlLeft", 1, kCtrl, 0}, {"ControlRight", 1, kCtrl, kCtrl},
-        {"ControlRight", 0, kCtrl, kCtrl}, {"ControlLeft", 0, 0, kCtrl},
+       {{"ControlLeft", 1, kCtrl, 0},
+        {"ControlRight", 1, kCtrl, kCtrl},
+        {"ControlRight", 0, kCtrl, kCtrl},
+        {"ControlLeft", 0, 0, kCtrl},
         {"ControlRight", 1, kCtrl, 0}}},
       {"a key repeating", {{"AltLeft", 1, kAlt, 0}, {"AltLeft", 1, kAlt, kAlt}}},
       {"Shift let go while the page had no focus",

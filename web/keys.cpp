@@ -56,9 +56,9 @@ constexpr Named kCharacterKeys[] = {
 };
 constexpr int kFirstModifierKey = 112;  // freeglut's left Shift; then right Shift, Ctrl, Alt
 constexpr int kLastModifierKey = 117;
-constexpr int kModifierCount = 3;             // Shift, Ctrl, Alt: GLUT's bits 1, 2 and 4
-constexpr char kPageZoomKeys[] = "+-=0";      // with Ctrl, the browser's zoom
-constexpr int kBothKeys = 3;                  // a modifier's left and right keys in WebModifierKeys
+constexpr int kModifierCount = 3;         // Shift, Ctrl, Alt: GLUT's bits 1, 2 and 4
+constexpr char kPageZoomKeys[] = "+-=0";  // with Ctrl, the browser's zoom
+constexpr int kBothKeys = 3;              // a modifier's left and right keys in WebModifierKeys
 
 bool isModifierKey(WebKey key) {
   return key.kind == WebKeySpecial && key.code >= kFirstModifierKey && key.code <= kLastModifierKey;
