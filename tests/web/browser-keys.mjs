@@ -7,8 +7,8 @@
 // WebDriver's key events reach the page alone, never the browser's own shortcuts. The window's
 // tab has history behind and ahead of it and a second tab beside it. For each key it
 // says whether the page saw it and what the browser did (switched tabs, went back or forward,
-// closed the tab), on the page (which calls preventDefault on the keys it takes back) and on a
-// plain page with a canvas that takes no key.
+// closed the tab, zoomed the page), on the page (which calls preventDefault on the keys it takes
+// back) and on a plain page with a canvas that takes no key.
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -49,6 +49,7 @@ async function tryKey(session, opts, url, key) {
     window.addEventListener('keydown', (e) => window.ncubesKeysSeen.push(e.key), true);
   });
   await page.focus('#canvas');
+  const ratioBefore = await page.evaluate(() => window.devicePixelRatio);
   const closed = new Promise((resolve) => page.once('close', () => resolve(true)));
   execFileSync(opts.xkeys, ['400', '400', key], {env: {...process.env, DISPLAY: session.display}});
   // What a browser does with a key it keeps, it does at once: a second is far more than it takes.
@@ -57,11 +58,12 @@ async function tryKey(session, opts, url, key) {
   if (gone) {
     said = 'closed the tab';
   } else {
-    const [seen, visible, hash] = await page.evaluate(() => [
+    const [seen, visible, hash, ratio] = await page.evaluate(() => [
       window.ncubesKeysSeen?.filter((k) => !['Control', 'Alt', 'Shift'].includes(k)) ?? [],
-      document.visibilityState, location.hash]);
+      document.visibilityState, location.hash, window.devicePixelRatio]);
     const did = [];
     if (visible !== 'visible') did.push('switched tabs');
+    if (ratio !== ratioBefore) did.push(`zoomed the page (devicePixelRatio ${ratioBefore} to ${ratio})`);
     if (hash === '#back') did.push('went back');
     if (hash === '#forward') did.push('went forward');
     said = `${seen.length ? 'page saw it' : 'page did not see it'}${did.length ? `, browser ${did.join(', ')}` : ''}`;
