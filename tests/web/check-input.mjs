@@ -46,7 +46,7 @@ async function play(page, origin, step, kQuitter) {
   if (point) {
     await page.mouse.move(origin[0] + Number(point[1]), origin[1] + Number(point[2]));
   } else if (step === 'press' || step === 'release' || step === 'rpress' || step === 'rrelease') {
-    const button = step.startsWith('r') && step !== 'release' ? 'right' : 'left';
+    const button = step === 'rpress' || step === 'rrelease' ? 'right' : 'left';
     if (step.endsWith('press')) await page.mouse.down({button});
     else await page.mouse.up({button});
     if (step === 'rpress') await page.waitForSelector(kQuitter, {visible: true, timeout: web.kDeadline});
