@@ -26,11 +26,12 @@ import * as web from './browser.mjs';
 const kLoads = 7;  // loads timed of each page
 const kFrames = {floor: 41, 7: 41, 1000: 15};  // frames timed at each count (their median is given)
 // The goals (docs/performance.md): the first frame within the floor's + 250 ms, the frame at
-// n = 7 at most 3 x native and at n = 1000 at most 2 x native, and the single file no larger
-// gzipped than it was when they were set (2026-12-18, commit a179ebb: 71,640 bytes, "71.6 KB").
+// n = 7 at most 3 x native and at n = 1000 at most 2 x native, and the single file gzipped no
+// larger than when they were set: 71.6 KB (71,577 bytes at commit a179ebb; the version the page
+// shows moves it by a byte or so).
 const kFirstFrameOverFloorMs = 250;
 const kRatio = {7: 3, 1000: 2};
-const kGzippedBytes = 71640;
+const kGzippedBytes = 71600;
 
 function options(argv) {
   const out = {floor: fileURLToPath(new URL('floor.html', import.meta.url))};
@@ -168,6 +169,7 @@ async function main() {
   const size = statSync(opts.page).size;
   const gzipped = gzipSync(readFileSync(opts.page), {level: 9}).length;
   const native = nativeFrames(opts.native);
+  for (const key of ['floor', 7, 1000]) measured(native[key], `the native frame at ${key}`);
 
   const session = await web.startBrowser(web.loadPuppeteer(opts.driver), 'chromium');
   let version, first, frames;
@@ -187,10 +189,7 @@ async function main() {
 
   const firstPage = measured(median(first.page), 'the page\'s first frame');
   const firstFloor = measured(median(first.floor), 'the floor page\'s first frame');
-  for (const key of ['floor', 7, 1000]) {
-    measured(frames[key], `the page's frame at ${key}`);
-    measured(native[key], `the native frame at ${key}`);
-  }
+  for (const key of ['floor', 7, 1000]) measured(frames[key], `the page's frame at ${key}`);
 
   const ms = (v) => v.toFixed(3);
   const ms0 = (v) => v.toFixed(0);
@@ -207,7 +206,7 @@ async function main() {
               `at the end: ${web.cpuNote()}`);
   console.log('\n| | page | floor or native | page / native | goal |');
   console.log('|---|---:|---:|---:|---|');
-  console.log(`| single file, gzipped (\`gzip -9\`) | ${bytes(gzipped)} bytes ` +
+  console.log(`| single file, gzipped (zlib, level 9) | ${bytes(gzipped)} bytes ` +
               `(${bytes(size)} plain) | | | at most ${bytes(kGzippedBytes)} bytes: ` +
               `${verdict(goals.size)} |`);
   console.log(`| navigation to the first frame, median of ${kLoads} loads | ${ms0(firstPage)} ms ` +
@@ -221,9 +220,9 @@ async function main() {
     console.log(`| frame, n = ${n}, grid off (median) | ${ms(frames[n])} ms | ${ms(native[n])} ms | ` +
                 `${(frames[n] / native[n]).toFixed(2)} | at most ${kRatio[n]} x native = ` +
                 `${ms(kRatio[n] * native[n])} ms: ${verdict(goals[n])} |`);
-  const missed = Object.values(goals).filter((met) => !met).length;
-  console.log(`\n${4 - missed} goals met, ${missed} missed (a missed goal does not fail the run: ` +
-              'the figures of a busy machine say little; docs/performance.md says why a goal is missed)');
+  const met = Object.values(goals).filter((m) => m).length;
+  console.log(`\ngoals met: ${met} of ${Object.keys(goals).length} (a missed goal does not fail the ` +
+              'run: the figures of a busy machine say little; docs/performance.md says why a goal is missed)');
 }
 
 main().catch((error) => {
