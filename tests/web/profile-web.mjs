@@ -234,7 +234,6 @@ function mean(splits) {
   for (const key of Object.keys(splits[0]))
     out[key] = splits.reduce((sum, s) => sum + s[key], 0) / splits.length;
   out.medianWall = median(splits.map((s) => s.wall));
-  out.spans = splits.length;
   return out;
 }
 
@@ -334,7 +333,7 @@ async function main() {
     const cell = (c) => `${ms(r[c])} (${share(r[c], r.wall)})`;
     console.log(`| ${label} | ${ms(r.wall)} (${ms(r.medianWall)}) | ${cell('wasm')} | ${cell('page JS')} | ` +
                 `${cell('WebGL calls')} (${ms(r.waiting)}) | ${cell('browser')} | ${cell('idle')} | ` +
-                `${ms(r.gpu)} (${ms(r.gpuWebgl)}, ${ms(r.gpuSwap)}) | ${ms(r.gpuCpu)} | ${(r.samples / r.spans).toFixed(0)} a span |`);
+                `${ms(r.gpu)} (${ms(r.gpuWebgl)}, ${ms(r.gpuSwap)}) | ${ms(r.gpuCpu)} | ${r.samples.toFixed(0)} a span |`);
   }
   console.log(`\nTraces: ${opts.out}/{load,n7,n1000}.json`);
 }
