@@ -14,16 +14,21 @@
 //   page JS        JavaScript of the page's own scripts (emscripten's runtime and what stands
 //                  between the program and WebGL: the GL emulation, or a layer of the page's own)
 //   WebGL calls    a method of a WebGL context or of one of its extensions (their names are read
-//                  from the browser), and getContext; of which waiting on the GPU process: the
-//                  page's thread's waits in the command buffer's trace events (category gpu)
+//                  from the browser), and getContext, and the time inside the WebGL
+//                  implementation's trace events (category gpu) whatever the sample; of which
+//                  waiting on the GPU process (its waits: synchronous queries, finish) and
+//                  flushing commands to it (its flushes)
 //   browser        the rest of the page's thread: V8 and Blink outside JavaScript ("(program)":
 //                  parsing and compiling, the event loop), garbage collection, other native
 //                  calls, the driver's own scripts
 //   idle           the thread idle (inside a frame, none: it runs from start to finish)
 // and beside it the GPU process's main thread, which runs at the same time as the page's thread
-// (so it does not add to the columns above): its tasks, of which the commands of WebGL
-// contexts (the trace's "WebGL" events: ANGLE and SwiftShader drawing the page's calls). The
-// traces are kept in --out (open them in the DevTools Performance panel or the trace viewer).
+// (so it does not add to the columns above): the time its tasks take, of which the commands of
+// WebGL contexts (the trace's "WebGL" events: ANGLE and SwiftShader drawing the page's calls)
+// and the display compositor's SwapBuffers (the browser's own frame of the page), and the
+// processor time of its tasks; where that is less than their time, the thread waits, on
+// SwiftShader's threads among others, which write no trace events. The traces are kept in
+// --out (open them in the DevTools Performance panel or the trace viewer).
 import {mkdirSync, writeFileSync} from 'node:fs';
 import {join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
@@ -214,8 +219,10 @@ function split(trace, span, pageDir, webgl) {
   // The part of the span the profile holds no sample for (before the page's thread or its
   // profile started, in a load): the browser's.
   out.browser += Math.max(0, out.wall - sampled);
-  out.waiting = length(union(mine.filter((e) => /Wait/.test(e.name)).map((e) => [e.ts, e.ts + e.dur]),
-                             span.start, span.end));
+  const named = (pattern) => length(union(mine.filter((e) => pattern.test(e.name))
+    .map((e) => [e.ts, e.ts + e.dur]), span.start, span.end));
+  out.waiting = named(/Wait/);
+  out.flushing = named(/::Flush$/);
   const busy = (name) => length(union(trace.gpuMain.filter((e) => e.name === name)
     .map((e) => [e.ts, e.ts + e.dur]), span.start, span.end));
   out.gpu = busy('ThreadControllerImpl::RunTask');
@@ -323,7 +330,7 @@ async function main() {
   console.log('\nThe page\'s thread, mean of the spans in ms (share of the span); the GPU process\'s ' +
               'main thread beside it, at the same time:\n');
   console.log('| span | wall: mean (median) | wasm | page JS | WebGL calls (waiting on the GPU ' +
-              'process) | browser | idle | GPU process main thread: busy (WebGL commands, SwapBuffers) ' +
+              'process; flushing commands to it) | browser | idle | GPU process main thread: busy (WebGL commands, SwapBuffers) ' +
               '| its processor time | samples |');
   console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
   const rows = {load: `navigation to the first frame, ${kLoads} loads`,
@@ -332,7 +339,7 @@ async function main() {
     const r = results[key];
     const cell = (c) => `${ms(r[c])} (${share(r[c], r.wall)})`;
     console.log(`| ${label} | ${ms(r.wall)} (${ms(r.medianWall)}) | ${cell('wasm')} | ${cell('page JS')} | ` +
-                `${cell('WebGL calls')} (${ms(r.waiting)}) | ${cell('browser')} | ${cell('idle')} | ` +
+                `${cell('WebGL calls')} (${ms(r.waiting)}; ${ms(r.flushing)}) | ${cell('browser')} | ${cell('idle')} | ` +
                 `${ms(r.gpu)} (${ms(r.gpuWebgl)}, ${ms(r.gpuSwap)}) | ${ms(r.gpuCpu)} | ${r.samples.toFixed(0)} a span |`);
   }
   console.log(`\nTraces: ${opts.out}/{load,n7,n1000}.json`);
