@@ -96,7 +96,8 @@ function webglNames() {
   for (const kind of ['WebGLRenderingContext', 'WebGL2RenderingContext'])
     if (window[kind]) methods(window[kind].prototype);
   const gl = document.createElement('canvas').getContext('webgl');
-  for (const name of gl?.getSupportedExtensions() || []) methods(Object.getPrototypeOf(gl.getExtension(name)));
+  for (const name of gl?.getSupportedExtensions() || [])
+    methods(Object.getPrototypeOf(gl.getExtension(name)));
   return [...names];
 }
 
@@ -228,7 +229,8 @@ function split(trace, span, pageDir, webgl) {
   out.gpu = busy('ThreadControllerImpl::RunTask');
   // Its processor time: each task's thread time, in the share of the task inside the span.
   out.gpuCpu = trace.gpuMain.filter((e) => e.name === 'ThreadControllerImpl::RunTask' && e.tdur)
-    .reduce((sum, e) => sum + e.tdur * overlap([[e.ts, e.ts + e.dur]], span.start, span.end) / e.dur, 0);
+    .reduce((sum, e) => sum + (e.tdur * overlap([[e.ts, e.ts + e.dur]], span.start, span.end)) /
+                              e.dur, 0);
   out.gpuWebgl = busy('WebGL');
   out.gpuSwap = busy('SkiaOutputSurfaceImplOnGpu::SwapBuffers');
   out.samples = profile.samples.filter((s) => s.time >= span.start && s.time < span.end).length;
@@ -303,7 +305,8 @@ async function main() {
       const trace = readTrace(events);
       const spans = trace.spans.filter((s) => s.name === spanName);
       if (spans.length !== expected)
-        throw new Error(`${name}: ${spans.length} spans "${spanName}" in the trace, not ${expected}`);
+        throw new Error(`${name}: ${spans.length} spans "${spanName}" in the trace, ` +
+                        `not ${expected}`);
       results[name] = mean(spans.map((s) => split(trace, s, pageDir, webgl)));
     };
     const loads = [];
@@ -327,20 +330,23 @@ async function main() {
   const date = new Date().toISOString().slice(0, 10);
   console.log(`\nmake profile-web, ${date}, ${version} (SwiftShader), ${loadBefore}; ` +
               `at the end: ${web.cpuNote()}`);
-  console.log('\nThe page\'s thread, mean of the spans in ms (share of the span); the GPU process\'s ' +
-              'main thread beside it, at the same time:\n');
+  console.log('\nThe page\'s thread, mean of the spans in ms (share of the span); the GPU ' +
+              'process\'s main thread beside it, at the same time:\n');
   console.log('| span | wall: mean (median) | wasm | page JS | WebGL calls (waiting on the GPU ' +
-              'process; flushing commands to it) | browser | idle | GPU process main thread: busy (WebGL commands, SwapBuffers) ' +
-              '| its processor time | samples |');
+              'process; flushing commands to it) | browser | idle | GPU process main thread: ' +
+              'busy (WebGL commands, SwapBuffers) | its processor time | samples |');
   console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|');
   const rows = {load: `navigation to the first frame, ${kLoads} loads`,
-                n7: `frame, n = 7, ${kFrames[7]} frames`, n1000: `frame, n = 1000, ${kFrames[1000]} frames`};
+                n7: `frame, n = 7, ${kFrames[7]} frames`,
+                n1000: `frame, n = 1000, ${kFrames[1000]} frames`};
   for (const [key, label] of Object.entries(rows)) {
     const r = results[key];
     const cell = (c) => `${ms(r[c])} (${share(r[c], r.wall)})`;
-    console.log(`| ${label} | ${ms(r.wall)} (${ms(r.medianWall)}) | ${cell('wasm')} | ${cell('page JS')} | ` +
-                `${cell('WebGL calls')} (${ms(r.waiting)}; ${ms(r.flushing)}) | ${cell('browser')} | ${cell('idle')} | ` +
-                `${ms(r.gpu)} (${ms(r.gpuWebgl)}, ${ms(r.gpuSwap)}) | ${ms(r.gpuCpu)} | ${r.samples.toFixed(0)} a span |`);
+    console.log(`| ${label} | ${ms(r.wall)} (${ms(r.medianWall)}) | ${cell('wasm')} | ` +
+                `${cell('page JS')} | ${cell('WebGL calls')} ` +
+                `(${ms(r.waiting)}; ${ms(r.flushing)}) | ` +
+                `${cell('browser')} | ${cell('idle')} | ${ms(r.gpu)} (${ms(r.gpuWebgl)}, ` +
+                `${ms(r.gpuSwap)}) | ${ms(r.gpuCpu)} | ${r.samples.toFixed(0)} a span |`);
   }
   console.log(`\nTraces: ${opts.out}/{load,n7,n1000}.json`);
 }
