@@ -9,7 +9,9 @@
 # end-to-end suites (native, Windows, arm64) beside a CPU load, `make pictures` remakes the
 # reference pictures (tests/pictures/, the README's too) and lists which changed, `make fuzz`
 # fuzzes the toolkit until stopped, `make bench` times the frame, the input handlers and the
-# start-up, `make bench-instructions` counts the instructions of a frame, `make bench-plot`
+# start-up, `make bench-web` times the page beside the native frame and a floor page, `make
+# profile-web` says where the page's time goes, `make bench-instructions` counts the
+# instructions of a frame, `make bench-plot`
 # redraws docs/frame-time.png from a new benchmark run, `make package` makes the Debian packages
 # in build-package/, `make package-arm64` the arm64 ones in build-package-arm64/, `make release`
 # every artefact of a release into dist/ from a clean tree, reproducibly, `make
@@ -21,6 +23,7 @@ BUILD_DIR ?= build
 SANITIZED_DIR ?= build-asan
 WINDOWS_DIR ?= build-windows
 WEB_DIR ?= build-web
+WEB_PROFILE_DIR ?= build-web-profile
 PACKAGE_DIR ?= build-package
 DIST_DIR ?= dist
 REPRODUCIBLE_DIR ?= build-reproducible
@@ -42,7 +45,7 @@ SANITIZED_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang+
 FUZZER := $(SANITIZED_DIR)/tests/fuzz/toolkit_fuzz
 
 .PHONY: all build build-tests build-sanitized run test quick test-windows package-windows web test-arm64 \
-	test-web bench-web package-web test-under-load \
+	test-web bench-web profile-web package-web test-under-load \
 	test-debian13 check-source-package check pictures package package-arm64 release \
 	check-reproducible fuzz bench bench-instructions bench-plot clean
 
@@ -143,6 +146,21 @@ bench-web:
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes_frame_bench ncubes_web_driver
 	node tests/web/bench-web.mjs --page $(WEB_DIR)/ncubes.html --driver $(BUILD_DIR)/tests/web-driver \
 		--native $(BUILD_DIR)/bench/frame_bench
+
+# Where the page's time goes (tests/web/profile-web.mjs): the page built again with its wasm
+# functions named (emcc --profiling-funcs) into $(WEB_PROFILE_DIR), and a Chromium trace of its
+# load and its frames at n = 7 and n = 1000, split by where the time went; the traces are kept in
+# $(WEB_PROFILE_DIR)/traces.
+WEB_PROFILE := $(abspath $(WEB_PROFILE_DIR))
+profile-web:
+	scripts/install-deps web-test
+	cmake -S . -B $(WEB_PROFILE) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/emscripten.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DCMAKE_EXE_LINKER_FLAGS=--profiling-funcs $(WERROR)
+	cmake --build $(WEB_PROFILE) -j$(JOBS)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(TEST_FLAGS) $(WEB_TEST_CMAKE)
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target ncubes_web_driver
+	node tests/web/profile-web.mjs --page $(WEB_PROFILE)/ncubes.html --driver $(BUILD_DIR)/tests/web-driver \
+		--out $(WEB_PROFILE)/traces
 
 # The web download: the page in its two forms, zipped reproducibly (scripts/make-web-zip).
 package-web: web
@@ -256,7 +274,7 @@ bench-plot: bench
 # The build folders go; it says which it removed and what it leaves: make release's artefacts,
 # and outside the tree the Debian roots the Debian checks keep (docs/debian.md says how those go).
 CLEAN_DIRS := $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(WEB_DIR) $(PACKAGE_DIR) build-release \
-	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR) $(SOURCE_PACKAGE_DIR) $(WEB_DIR)
+	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR) $(SOURCE_PACKAGE_DIR) $(WEB_PROFILE_DIR)
 clean:
 	@removed=""; for dir in $(CLEAN_DIRS); do \
 		if [ -e "$$dir" ]; then rm -rf "$$dir" && removed="$$removed $$dir/"; fi; \
