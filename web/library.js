@@ -83,11 +83,14 @@ var WebLayerLibrary = {
         entry.dataset.index = index;
         box.appendChild(entry);
       });
+      // In the page's main part (a landmark for a screen reader), or, in full screen, where
+      // the screen shows it: in the full-screen element, placed on the screen.
       var canvasBox = WebPage.canvas.getBoundingClientRect();
-      box.style.position = 'absolute';
-      box.style.left = (canvasBox.left + window.scrollX + x) + 'px';
-      box.style.top = (canvasBox.top + window.scrollY + y) + 'px';
-      document.body.appendChild(box);
+      var fullscreen = document.fullscreenElement;
+      box.style.position = fullscreen ? 'fixed' : 'absolute';
+      box.style.left = (canvasBox.left + (fullscreen ? 0 : window.scrollX) + x) + 'px';
+      box.style.top = (canvasBox.top + (fullscreen ? 0 : window.scrollY) + y) + 'px';
+      (fullscreen || WebPage.canvas.closest('main') || document.body).appendChild(box);
       // The press that opened it may choose an entry on its release, once it has moved.
       WebPage.menu = { box: box, x: x, y: y, pointerId: pointerId, moved: false };
       WebPage.call(function() { Module['_webMenuStatus'](1, x, y); });
