@@ -147,9 +147,11 @@ export function pageChecks(check) {
     },
 
     // "Fill the page" makes the picture the page's width and the height left below its top,
-    // follows the window from then on, and, pressed again, gives back the 300 x 200.
+    // whatever size the frame's handle gave it, follows the window from then on, and, pressed
+    // again, gives back the 300 x 200.
     async fill(run) {
       const page = await run.open();
+      await web.resizeCanvas(page, 240, 260);
       await click(page, '#fill');
       check(await page.$eval('#fill', (b) => b.getAttribute('aria-pressed')) === 'true',
             'the fill button does not say it is pressed');
