@@ -89,9 +89,10 @@ function overflowing(page, width) {
   width);
 }
 
-// Serves the folder `root` on a port of the loopback the system picks: {url, close()}.
-async function serve(root) {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+// Serves the folder `root` on a port of the loopback the system picks, `.wasm` files as
+// `wasmType`: {url, close()}.
+async function serve(root, wasmType) {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': wasmType};
   const server = createServer((request, response) => {
     const name = new URL(request.url, 'http://localhost').pathname.replace(/\/$/, '/index.html');
     const path = resolve(root, `.${decodeURIComponent(name)}`);
@@ -298,7 +299,8 @@ export function pageChecks(check) {
     },
 
     // The hosted form opened from the disk says to serve its folder or open the single file;
-    // served, it draws, and says nothing.
+    // served, it draws, and says nothing, also from a server that does not know what a .wasm
+    // file is.
     async hosted(run) {
       const folder = join(dirname(run.opts.page), 'hosted');
       const page = await run.session.browser.newPage();
@@ -309,16 +311,20 @@ export function pageChecks(check) {
       });
       console.log(`from the disk: ${await page.$eval('#status', (s) => s.textContent)}`);
       await page.close();
-      const server = await serve(folder);
-      try {
-        const served = await run.session.browser.newPage();
-        await served.goto(server.url, {timeout: web.kDeadline});
-        await web.waitInPage(served, 'its first frame', () => window.ncubesReady === true);
-        await canvasComesTo(served, 'served', [300, 200]);
-        check(await served.$eval('#status', (s) => s.textContent) === '', 'served, the page says something');
-        await served.close();
-      } finally {
-        await server.close();
+      for (const wasmType of ['application/wasm', 'application/octet-stream']) {
+        const server = await serve(folder, wasmType);
+        try {
+          const served = await run.session.browser.newPage();
+          await served.goto(server.url, {timeout: web.kDeadline});
+          await web.waitInPage(served, `its first frame, .wasm as ${wasmType}`,
+                               () => window.ncubesReady === true);
+          await canvasComesTo(served, 'served', [300, 200]);
+          check(await served.$eval('#status', (s) => s.textContent) === '',
+                `served with .wasm as ${wasmType}, the page says something`);
+          await served.close();
+        } finally {
+          await server.close();
+        }
       }
     },
 
