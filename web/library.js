@@ -86,11 +86,14 @@ var WebLayerLibrary = {
         entry.dataset.index = index;
         box.appendChild(entry);
       });
+      // In the page's main part (a landmark for a screen reader), or, in full screen, where
+      // the screen shows it: in the full-screen element, placed on the screen.
       var canvasBox = WebPage.canvas.getBoundingClientRect();
-      box.style.position = 'absolute';
-      box.style.left = (canvasBox.left + window.scrollX + x) + 'px';
-      box.style.top = (canvasBox.top + window.scrollY + y) + 'px';
-      document.body.appendChild(box);
+      var fullscreen = document.fullscreenElement;
+      box.style.position = fullscreen ? 'fixed' : 'absolute';
+      box.style.left = (canvasBox.left + (fullscreen ? 0 : window.scrollX) + x) + 'px';
+      box.style.top = (canvasBox.top + (fullscreen ? 0 : window.scrollY) + y) + 'px';
+      (fullscreen || WebPage.canvas.closest('main') || document.body).appendChild(box);
       // The press that opened it may choose an entry on its release, once it has moved.
       WebPage.menu = { box: box, x: x, y: y, pointerId: pointerId, moved: false };
       WebPage.call(function() { Module['_webMenuStatus'](1, x, y); });
@@ -306,7 +309,8 @@ var WebLayerLibrary = {
 
       var resized = function() { WebPage.call(function() { Module['_webResized'](); }); };
       new ResizeObserver(resized).observe(canvas);
-      window.addEventListener('resize', resized);  // a new devicePixelRatio (the page zoomed)
+      WebPage.watchPixelRatio(resized);
+      WebPage.attachKeyButtons();
       canvas.focus({ preventScroll: true });
       // The page's own program offers its state to the page's tests (view_state.cpp).
       if (Module['_ncubesViewStateJson']) {
@@ -314,6 +318,37 @@ var WebLayerLibrary = {
           return JSON.parse(UTF8ToString(Module['_ncubesViewStateJson']()));
         };
       }
+    },
+
+    // Calls `changed` whenever devicePixelRatio changes, the window's size left alone (the page
+    // zoomed, the window moved to a screen of another density): a query on the resolution of
+    // now stops matching then, and the next one is made for the new ratio.
+    watchPixelRatio: function(changed) {
+      var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      query.addEventListener('change', function() {
+        changed();
+        WebPage.watchPixelRatio(changed);
+      }, { once: true });
+    },
+
+    // The page's buttons for the keys a touch screen cannot type (those with data-key and
+    // data-code, as a keyboard event names its key, and GLUT's modifier bits in
+    // data-modifiers): a press types the key, down and up, through the keyboard's own path.
+    attachKeyButtons: function() {
+      document.querySelectorAll('button[data-key]').forEach(function(button) {
+        button.addEventListener('click', function() {
+          var modifiers = Number(button.dataset.modifiers || 0);
+          [1, 0].forEach(function(down) {
+            WebPage.call(function() {
+              var sp = stackSave();
+              Module['_webKey'](down, allocateUTF8OnStack(button.dataset.key),
+                                allocateUTF8OnStack(button.dataset.code), WebPage.pointer[0],
+                                WebPage.pointer[1], modifiers);
+              stackRestore(sp);
+            });
+          });
+        });
+      });
     },
 
     // A touch for the gestures (phase 0 start, 1 move, 2 end). A long press opens the menu

@@ -1,14 +1,16 @@
 // Which of the program's keys a browser keeps for itself: run by hand, it prints a table for
 // docs/web.md.
 //   node browser-keys.mjs --page build-web/ncubes.html --driver DIR --xkeys build/xkeys
-//        [--browsers chromium,firefox] [--keys ctrl+Page_Down,alt+Left,...]
+//        [--browsers chromium,firefox] [--keys ctrl+Page_Down,alt+Left,...] [--fullscreen yes]
 // Each browser runs in a window on an X server of its own, and each key is typed there through
 // XTest (the xkeys tool), as a person's keyboard types it: the DevTools protocol's and
 // WebDriver's key events reach the page alone, never the browser's own shortcuts. The window's
 // tab has history behind and ahead of it and a second tab beside it. For each key it
 // says whether the page saw it and what the browser did (switched tabs, went back or forward,
-// closed the tab, zoomed the page), on the page (which calls preventDefault on the keys it takes
-// back) and on a plain page with a canvas that takes no key.
+// closed the tab, zoomed the page), on the page (which calls preventDefault on the keys it takes back) and on a
+// plain page with a canvas that takes no key. With --fullscreen yes, on the page alone, each key
+// typed once the page's own button has put the picture on the whole screen: it also says
+// whether the browser left full screen and whether the program ended.
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -48,6 +50,10 @@ async function tryKey(session, opts, url, key) {
     window.ncubesKeysSeen = [];
     window.addEventListener('keydown', (e) => window.ncubesKeysSeen.push(e.key), true);
   });
+  if (opts.fullscreen) {
+    await page.click('#fullscreen');
+    await web.waitInPage(page, 'full screen', () => document.fullscreenElement !== null);
+  }
   await page.focus('#canvas');
   const ratioBefore = await page.evaluate(() => window.devicePixelRatio);
   const closed = new Promise((resolve) => page.once('close', () => resolve(true)));
@@ -58,10 +64,13 @@ async function tryKey(session, opts, url, key) {
   if (gone) {
     said = 'closed the tab';
   } else {
-    const [seen, visible, hash, ratio] = await page.evaluate(() => [
+    const [seen, visible, hash, ratio, fullscreen, status] = await page.evaluate(() => [
       window.ncubesKeysSeen?.filter((k) => !['Control', 'Alt', 'Shift'].includes(k)) ?? [],
-      document.visibilityState, location.hash, window.devicePixelRatio]);
+      document.visibilityState, location.hash, window.devicePixelRatio,
+      document.fullscreenElement !== null, document.querySelector('#status')?.textContent ?? '']);
     const did = [];
+    if (opts.fullscreen) did.push(fullscreen ? 'stayed in full screen' : 'left full screen');
+    if (opts.fullscreen && status) did.push(`the page says "${status}"`);
     if (visible !== 'visible') did.push('switched tabs');
     if (ratio !== ratioBefore) did.push(`zoomed the page (devicePixelRatio ${ratioBefore} to ${ratio})`);
     if (hash === '#back') did.push('went back');
@@ -79,7 +88,8 @@ async function main() {
   writeFileSync(plain, '<!DOCTYPE html><title>plain</title><canvas id="canvas" tabindex="0" ' +
                        'width="300" height="200"></canvas>');
   const puppeteer = web.loadPuppeteer(opts.driver);
-  const pages = {'the page': pathToFileURL(resolve(opts.page)).href, 'a plain page': pathToFileURL(plain).href};
+  const pages = {'the page': pathToFileURL(resolve(opts.page)).href};
+  if (!opts.fullscreen) pages['a plain page'] = pathToFileURL(plain).href;
   try {
     for (const name of opts.browsers) {
       const session = await web.startBrowser(puppeteer, name, {windowed: true});

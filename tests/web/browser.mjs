@@ -114,8 +114,9 @@ export async function startXvfb() {
 }
 
 // Starts `name` with a profile of its own (and an X server where it needs one), all removed by
-// close(). `windowed`: in a window on an X server of its own, for real X input.
-export async function startBrowser(puppeteer, name, {windowed = false} = {}) {
+// close(). `windowed`: in a window on an X server of its own, for real X input. `firefoxPrefs`:
+// preferences given to Firefox on top of its own.
+export async function startBrowser(puppeteer, name, {windowed = false, firefoxPrefs = {}} = {}) {
   let kind = kBrowsers[name];
   if (!kind) throw new Error(`no browser "${name}" (${Object.keys(kBrowsers).join(', ')})`);
   if (windowed && !kind.display) {
@@ -136,6 +137,7 @@ export async function startBrowser(puppeteer, name, {windowed = false} = {}) {
   };
   try {
     const options = {...kind.launch(kind.program(), profile), protocolTimeout: kDeadline * 2};
+    if (options.extraPrefsFirefox) Object.assign(options.extraPrefsFirefox, firefoxPrefs);
     if (kind.display) {
       xvfb = await startXvfb();
       options.env = {...process.env, DISPLAY: xvfb.display};

@@ -4,8 +4,9 @@
 //        --driver DIR --picture-diff PATH --out DIR [--measure]
 // CHECK is one of: pictures (tests/pictures/table played on the page, each picture within the
 // browser's allowance in tests/pictures/browser-allowances), ignored-key, menu, end, touch,
-// taken-back, and the input checks of check-input.mjs. --measure, with pictures, prints each picture's difference as an allowances row
-// instead of failing (how the rows were made). Exits 0 when the check passes, 1 when it fails.
+// taken-back, the input checks of check-input.mjs, and check-page.mjs's: layout, fill,
+// fullscreen, pixel-ratio, touch-keys, hosted, axe. --measure, with pictures, prints each
+// picture's difference as an allowances row instead of failing (how the rows were made). Exits 0 when the check passes, 1 when it fails.
 import {execFileSync} from 'node:child_process';
 import {mkdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
@@ -14,6 +15,7 @@ import {isDeepStrictEqual} from 'node:util';
 
 import * as web from './browser.mjs';
 import {inputChecks} from './check-input.mjs';
+import {launchOptions, pageChecks} from './check-page.mjs';
 import * as table from './table.mjs';
 
 const kSource = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -74,8 +76,8 @@ class Run {
     mkdirSync(opts.out, {recursive: true});
   }
 
-  async start() {
-    this.session = await web.startBrowser(this.puppeteer, this.opts.browser);
+  async start(launch) {
+    this.session = await web.startBrowser(this.puppeteer, this.opts.browser, launch);
     console.log(`${this.opts.browser}: ${await this.session.version()}`);
   }
 
@@ -361,6 +363,8 @@ const checks = {
     }
     check(!failures.length, failures.join('\n'));
   },
+
+  ...pageChecks(check),
 };
 
 // The view a state shows: every field but the drag's bookkeeping (the mode of the last drag, its
@@ -417,7 +421,7 @@ async function main() {
   const run = new Run(opts, web.loadPuppeteer(opts.driver));
   const body = checks[opts.check];
   if (!body) throw new Error(`no check "${opts.check}" (${Object.keys(checks).join(', ')})`);
-  await run.start();
+  await run.start(launchOptions[opts.check]);
   try {
     await body(run);
     if (run.problems?.length) throw new Failure(`the page threw: ${run.problems.join('\n')}`);
