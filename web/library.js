@@ -343,7 +343,7 @@ var WebLayerLibrary = {
               var sp = stackSave();
               Module['_webKey'](down, allocateUTF8OnStack(button.dataset.key),
                                 allocateUTF8OnStack(button.dataset.code), WebPage.pointer[0],
-                                WebPage.pointer[1], modifiers);
+                                WebPage.pointer[1], modifiers, WebPage.menu ? 0 : 1);
               stackRestore(sp);
             });
           });
