@@ -4,7 +4,7 @@
 //        --driver DIR --picture-diff PATH --out DIR [--measure]
 // CHECK is one of: pictures (tests/pictures/table played on the page, each picture within the
 // browser's allowance in tests/pictures/browser-allowances), ignored-key, menu, end, touch,
-// taken-back. --measure, with pictures, prints each picture's difference as an allowances row
+// taken-back, context (check-context.mjs). --measure, with pictures, prints each picture's difference as an allowances row
 // instead of failing (how the rows were made). Exits 0 when the check passes, 1 when it fails.
 import {execFileSync} from 'node:child_process';
 import {mkdirSync, readFileSync, writeFileSync} from 'node:fs';
@@ -13,6 +13,7 @@ import {fileURLToPath} from 'node:url';
 import {isDeepStrictEqual} from 'node:util';
 
 import * as web from './browser.mjs';
+import {context} from './check-context.mjs';
 import * as table from './table.mjs';
 
 const kSource = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -358,6 +359,8 @@ const checks = {
     }
     check(!failures.length, failures.join('\n'));
   },
+
+  context: (run) => context(run, check),
 };
 
 // The view a state shows: every field but the drag's bookkeeping (the mode of the last drag, its
