@@ -29,7 +29,7 @@ void addCube(gl_layer::Batch kind, GLdouble size) {
   gl_layer::Instance instance{};
   std::memcpy(instance.modelview, gl_layer::modelview(), sizeof instance.modelview);
   std::memcpy(instance.color, gl_layer::currentColor(), sizeof instance.color);
-  instance.half = static_cast<float>(size / 2);
+  instance.size = static_cast<float>(size);
   gl_layer::addInstance(kind, instance);
 }
 
@@ -45,7 +45,9 @@ std::vector<gl_layer::Vertex> gl_layer::cubeVertices(Batch kind) {
     const std::initializer_list<int> wireCorners = {0, 1, 1, 2, 2, 3, 3, 0};
     for (int corner : solid ? solidCorners : wireCorners) {
       Vertex v{};
-      std::memcpy(v.position, face.corners[corner], sizeof v.position);
+      // The corners of edge 1: the shader scales them by the cube's edge, exactly so at the
+      // program's edge of 1 whatever order it multiplies in.
+      for (int i = 0; i < 3; ++i) v.position[i] = face.corners[corner][i] / 2;
       std::memcpy(v.normal, face.normal, sizeof v.normal);
       v.color[3] = 1;
       out.push_back(v);

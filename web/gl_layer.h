@@ -64,11 +64,11 @@ struct Vertex {
   float color[4];
 };
 
-// A cube: the modelview it was drawn with, the current colour, and half its edge.
+// A cube: the modelview it was drawn with, the current colour, and its edge.
 struct Instance {
   float modelview[16];
   float color[4];
-  float half;
+  float size;
 };
 
 // The bitmaps' pixels, one byte each (0 or 255), in rows of kAtlasWidth: every bitmap of every
@@ -114,8 +114,8 @@ void change(T &field, T value) {
 void addVertices(Batch kind, const Vertex *vertices, int count);
 void addInstance(Batch kind, const Instance &instance);
 
-// The cube from -1 to 1 (cubes.cpp), as the static buffers hold it: its faces' edges as lines,
-// or its faces as triangles, each vertex with its face's outward normal.
+// The cube of edge 1 about the origin (cubes.cpp), as the static buffers hold it: its faces' edges
+// as lines, or its faces as triangles, each vertex with its face's outward normal.
 std::vector<Vertex> cubeVertices(Batch kind);
 
 // gl_layer_device.cpp: WebGL itself.

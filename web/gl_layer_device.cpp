@@ -19,12 +19,12 @@ using gl_layer::Vertex;
 namespace {
 
 // The attributes' places: a vertex's, then an instance's (for a batch of vertices the instance's
-// are constants: the identity and a half edge of 1). Eight, WebGL 1's least.
+// are constants: the identity and an edge of 1). Eight, WebGL 1's least.
 enum Attribute : GLuint {
   kPosition = 0,
   kNormal = 1,
   kColor = 2,
-  kHalf = 3,
+  kSize = 3,
   kModel = 4,  // 4 to 7, the modelview's columns
 };
 
@@ -38,7 +38,7 @@ constexpr const char *kVertexShader = R"(
 attribute vec3 a_position;
 attribute vec3 a_normal;
 attribute vec4 a_color;
-attribute float a_half;
+attribute float a_size;
 attribute vec4 a_model0, a_model1, a_model2, a_model3;
 uniform mat4 u_projection;
 uniform float u_lighting, u_normalize, u_twoSide;
@@ -71,7 +71,7 @@ vec4 lit(vec3 eye, vec3 n, vec4 ambient, vec4 diffuse, vec4 specular, vec4 emiss
 
 void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
-  vec4 eye = model * vec4(a_position * a_half, 1.0);
+  vec4 eye = model * vec4(a_position * a_size, 1.0);
   gl_Position = u_projection * eye;
   v_atlas = a_normal.xy;
   if (u_lighting > 0.5) {
@@ -160,7 +160,7 @@ void makeProgram() {
   device.program = emscripten_glCreateProgram();
   compile(GL_VERTEX_SHADER, kVertexShader);
   compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  const char *names[] = {"a_position", "a_normal", "a_color",  "a_half",
+  const char *names[] = {"a_position", "a_normal", "a_color",  "a_size",
                          "a_model0",   "a_model1", "a_model2", "a_model3"};
   for (GLuint i = 0; i < 8; ++i) emscripten_glBindAttribLocation(device.program, i, names[i]);
   emscripten_glLinkProgram(device.program);
@@ -361,7 +361,7 @@ void vertexPointers(std::size_t stride) {
 // An instance's values as the constant attributes of the draws that follow.
 void instanceConstants(const Instance &instance) {
   emscripten_glVertexAttrib4fv(kColor, instance.color);
-  emscripten_glVertexAttrib1f(kHalf, instance.half);
+  emscripten_glVertexAttrib1f(kSize, instance.size);
   for (GLuint column = 0; column < 4; ++column)
     emscripten_glVertexAttrib4fv(kModel + column, instance.modelview + 4 * column);
 }
@@ -376,13 +376,11 @@ void drawVertices(Batch kind, const std::vector<Vertex> &vertices) {
   emscripten_glVertexAttribDivisor(kColor, 0);
   emscripten_glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                                    reinterpret_cast<const void *>(offsetof(Vertex, color)));
-  for (GLuint a = kHalf; a < kModel + 4; ++a) emscripten_glDisableVertexAttribArray(a);
-  Instance identity{};
-  for (int i = 0; i < 4; ++i) identity.modelview[5 * i] = 1;
-  identity.half = 1;
-  emscripten_glVertexAttrib1f(kHalf, 1);
+  for (GLuint a = kSize; a < kModel + 4; ++a) emscripten_glDisableVertexAttribArray(a);
+  constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  emscripten_glVertexAttrib1f(kSize, 1);
   for (GLuint column = 0; column < 4; ++column)
-    emscripten_glVertexAttrib4fv(kModel + column, identity.modelview + 4 * column);
+    emscripten_glVertexAttrib4fv(kModel + column, kIdentity + 4 * column);
   emscripten_glDrawArrays(kind == Batch::Lines ? GL_LINES : GL_TRIANGLES, 0,
                           static_cast<GLsizei>(vertices.size()));
 }
@@ -411,7 +409,7 @@ void drawCubes(Batch kind, const std::vector<Instance> &instances) {
                                      reinterpret_cast<const void *>(offset));
   };
   pointer(kColor, 4, offsetof(Instance, color));
-  pointer(kHalf, 1, offsetof(Instance, half));
+  pointer(kSize, 1, offsetof(Instance, size));
   for (GLuint column = 0; column < 4; ++column)
     pointer(kModel + column, 4, offsetof(Instance, modelview) + 4 * sizeof(float) * column);
   emscripten_glDrawArraysInstanced(mode, 0, device.cubeCount[shape],

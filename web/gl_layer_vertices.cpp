@@ -3,6 +3,9 @@
 // or triangles (a quad as two, split as GL splits it).
 #include "gl_layer.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 struct Primitive {
@@ -42,11 +45,14 @@ void emit() {
       kind = gl_layer::Batch::Triangles;
       out.assign(v.begin(), v.begin() + n / 3 * 3);
       break;
-    case GL_QUADS:
+    case GL_QUADS: {
       kind = gl_layer::Batch::Triangles;
+      constexpr int kSplit[6] = {0, 1, 2, 0, 2, 3};
       for (int i = 0; i + 3 < n; i += 4)
-        for (int corner : {0, 1, 2, 0, 2, 3}) out.push_back(v[i + corner]);
+        std::transform(std::begin(kSplit), std::end(kSplit), std::back_inserter(out),
+                       [i](int corner) { return primitive.vertices[i + corner]; });
       break;
+    }
     default: return;  // the other modes are not offered: they draw nothing
   }
   if (!out.empty()) gl_layer::addVertices(kind, out.data(), static_cast<int>(out.size()));
