@@ -28,12 +28,14 @@ enum Attribute : GLuint {
   kModel = 4,  // 4 to 7, the modelview's columns
 };
 
-// Per vertex: the eye-space position and normal (the modelview and its inverse transpose's
-// columns, cross products of its own), then both faces' colours as OpenGL 1.1 lights them: the
-// emission, the scene's ambient and each light's ambient, diffuse and specular terms, a light
-// whose w is 0 shining from its direction, any other from its place; the viewer at infinity.
-// Without lighting, the vertex's colour. The back face takes the back material and the
-// reversed normal when the program asked for two-sided lighting, the front's colour otherwise.
+// Three programs share the shaders: the shapes unlit, the shapes lit (LIGHTING defined), and the
+// bitmaps (their own fragment shader). Per vertex: the eye-space position and normal (the modelview
+// and its inverse transpose's columns, cross products of its own), then both faces' colours as
+// OpenGL 1.1 lights them: the emission, the scene's ambient and each light's ambient, diffuse and
+// specular terms, a light whose w is 0 shining from its direction, any other from its place; the
+// viewer at infinity. Without lighting, the vertex's colour. The back face takes the back material
+// and the reversed normal when the program asked for two-sided lighting, the front's colour
+// otherwise.
 constexpr const char *kVertexShader = R"(
 attribute vec3 a_position;
 attribute vec3 a_normal;
@@ -41,7 +43,7 @@ attribute vec4 a_color;
 attribute float a_size;
 attribute vec4 a_model0, a_model1, a_model2, a_model3;
 uniform mat4 u_projection;
-uniform float u_lighting, u_normalize, u_twoSide;
+uniform float u_normalize, u_twoSide;
 uniform vec4 u_sceneAmbient;
 uniform float u_lightEnabled[2];
 uniform vec4 u_lightPosition[2], u_lightAmbient[2], u_lightDiffuse[2], u_lightSpecular[2];
@@ -74,7 +76,8 @@ void main() {
   vec4 eye = model * vec4(a_position * a_size, 1.0);
   gl_Position = u_projection * eye;
   v_atlas = a_normal.xy;
-  if (u_lighting > 0.5) {
+#ifdef LIGHTING
+  {
     vec3 c0 = model[0].xyz, c1 = model[1].xyz, c2 = model[2].xyz;
     vec3 n = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1)) * a_normal /
              dot(c0, cross(c1, c2));
@@ -86,35 +89,55 @@ void main() {
                                    u_materialSpecular[1], u_materialEmission[1],
                                    u_materialShininess[1])
                              : v_front;
-  } else {
-    v_front = clamp(a_color, 0.0, 1.0);
-    v_back = v_front;
   }
+#else
+  v_front = clamp(a_color, 0.0, 1.0);
+  v_back = v_front;
+#endif
 }
 )";
 
-// A bitmap's fragment is drawn where its bit is set.
-constexpr const char *kFragmentShader = R"(
+// The fragment shaders: the vertex's colour for the face it belongs to; for a bitmap, only where
+// its bit is set. Apart, so that the one that discards fragments (and so keeps a renderer from
+// testing depth before it shades) draws bitmaps alone.
+constexpr const char *kFragmentShaders[2] = {R"(
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
 #else
 precision mediump float;
 #endif
-uniform float u_bitmap;
+varying vec4 v_front, v_back;
+void main() {
+  gl_FragColor = gl_FrontFacing ? v_front : v_back;
+}
+)",
+                                             R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
 uniform sampler2D u_atlas;
 varying vec4 v_front, v_back;
 varying vec2 v_atlas;
 void main() {
-  if (u_bitmap > 0.5 && texture2D(u_atlas, v_atlas).a < 0.5) discard;
+  if (texture2D(u_atlas, v_atlas).a < 0.5) discard;
   gl_FragColor = gl_FrontFacing ? v_front : v_back;
 }
-)";
+)"};
+
+enum Program { kUnlit = 0, kLit = 1, kBitmaps = 2 };
+
+// The program that draws a batch of `kind`.
+int programFor(Batch kind) {
+  if (kind == Batch::Bitmaps) return kBitmaps;
+  return pipeline.lighting ? kLit : kUnlit;
+}
 
 struct Uniforms {
-  GLint projection, lighting, normalize, twoSide, sceneAmbient;
+  GLint projection, normalize, twoSide, sceneAmbient;
   GLint lightEnabled, lightPosition, lightAmbient, lightDiffuse, lightSpecular;
   GLint materialAmbient, materialDiffuse, materialSpecular, materialEmission, materialShininess;
-  GLint bitmap, atlas;
 };
 
 // What WebGL holds, all made again after a lost context.
@@ -125,8 +148,8 @@ struct Device {
   bool instancing = false;  // ANGLE_instanced_arrays is there
   bool applied = false;     // WebGL's state is `state`'s (not so in a new context)
   gl_layer::Pipeline state;
-  GLuint program = 0;
-  Uniforms uniforms{};
+  GLuint programs[3] = {0, 0, 0};  // kUnlit, kLit, kBitmaps
+  Uniforms uniforms[3]{};
   GLuint vertexBuffer = 0, instanceBuffer = 0;
   GLuint cubeBuffer[2] = {0, 0};  // wire, solid
   GLsizei cubeCount[2] = {0, 0};
@@ -141,9 +164,10 @@ extern "C" {
 void webContextLost(int lost);
 }
 
-GLuint compile(GLenum type, const char *source) {
+GLuint compile(GLuint program, GLenum type, const char *defines, const char *source) {
   const GLuint shader = emscripten_glCreateShader(type);
-  emscripten_glShaderSource(shader, 1, &source, nullptr);
+  const char *sources[2] = {defines, source};
+  emscripten_glShaderSource(shader, 2, sources, nullptr);
   emscripten_glCompileShader(shader);
   GLint ok = 0;
   emscripten_glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -152,32 +176,32 @@ GLuint compile(GLenum type, const char *source) {
     emscripten_glGetShaderInfoLog(shader, sizeof log, nullptr, log);
     std::fprintf(stderr, "the GL layer's shader did not compile: %s\n", log);
   }
-  emscripten_glAttachShader(device.program, shader);
+  emscripten_glAttachShader(program, shader);
   return shader;
 }
 
-void makeProgram() {
-  device.program = emscripten_glCreateProgram();
-  compile(GL_VERTEX_SHADER, kVertexShader);
-  compile(GL_FRAGMENT_SHADER, kFragmentShader);
+void makeProgram(int index) {
+  const GLuint program = emscripten_glCreateProgram();
+  device.programs[index] = program;
+  compile(program, GL_VERTEX_SHADER, index == kLit ? "#define LIGHTING 1\n" : "", kVertexShader);
+  compile(program, GL_FRAGMENT_SHADER, "", kFragmentShaders[index == kBitmaps ? 1 : 0]);
   const char *names[] = {"a_position", "a_normal", "a_color",  "a_size",
                          "a_model0",   "a_model1", "a_model2", "a_model3"};
-  for (GLuint i = 0; i < 8; ++i) emscripten_glBindAttribLocation(device.program, i, names[i]);
-  emscripten_glLinkProgram(device.program);
+  for (GLuint i = 0; i < 8; ++i) emscripten_glBindAttribLocation(program, i, names[i]);
+  emscripten_glLinkProgram(program);
   GLint ok = 0;
-  emscripten_glGetProgramiv(device.program, GL_LINK_STATUS, &ok);
+  emscripten_glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (!ok) {
     char log[1024] = "";
-    emscripten_glGetProgramInfoLog(device.program, sizeof log, nullptr, log);
+    emscripten_glGetProgramInfoLog(program, sizeof log, nullptr, log);
     std::fprintf(stderr, "the GL layer's shaders did not link: %s\n", log);
   }
-  emscripten_glUseProgram(device.program);
-  const auto at = [](const char *name) {
-    return emscripten_glGetUniformLocation(device.program, name);
+  emscripten_glUseProgram(program);
+  const auto at = [program](const char *name) {
+    return emscripten_glGetUniformLocation(program, name);
   };
-  Uniforms &u = device.uniforms;
+  Uniforms &u = device.uniforms[index];
   u.projection = at("u_projection");
-  u.lighting = at("u_lighting");
   u.normalize = at("u_normalize");
   u.twoSide = at("u_twoSide");
   u.sceneAmbient = at("u_sceneAmbient");
@@ -191,9 +215,7 @@ void makeProgram() {
   u.materialSpecular = at("u_materialSpecular");
   u.materialEmission = at("u_materialEmission");
   u.materialShininess = at("u_materialShininess");
-  u.bitmap = at("u_bitmap");
-  u.atlas = at("u_atlas");
-  emscripten_glUniform1i(u.atlas, 0);
+  emscripten_glUniform1i(at("u_atlas"), 0);
 }
 
 void makeBuffers() {
@@ -246,7 +268,7 @@ bool ready() {
     // A restored context has the extension's functions to take again.
     device.instancing =
         emscripten_webgl_enable_ANGLE_instanced_arrays(emscripten_webgl_get_current_context());
-    makeProgram();
+    for (int program : {kUnlit, kLit, kBitmaps}) makeProgram(program);
     makeBuffers();
     device.applied = false;
   }
@@ -289,13 +311,11 @@ void apply() {
 }
 
 void setUniforms(Batch kind, const float projection[16]) {
-  const Uniforms &u = device.uniforms;
+  const int program = programFor(kind);
+  const Uniforms &u = device.uniforms[program];
   const gl_layer::Pipeline &p = pipeline;
   emscripten_glUniformMatrix4fv(u.projection, 1, GL_FALSE, projection);
-  emscripten_glUniform1f(u.bitmap, kind == Batch::Bitmaps ? 1.0f : 0.0f);
-  const bool lighting = p.lighting && kind != Batch::Bitmaps;
-  emscripten_glUniform1f(u.lighting, lighting ? 1.0f : 0.0f);
-  if (!lighting) return;
+  if (program != kLit) return;
   emscripten_glUniform1f(u.normalize, p.normalize ? 1.0f : 0.0f);
   emscripten_glUniform1f(u.twoSide, p.twoSide ? 1.0f : 0.0f);
   emscripten_glUniform4fv(u.sceneAmbient, 1, p.sceneAmbient);
@@ -432,7 +452,7 @@ void gl_layer::device::draw(Batch kind, const std::vector<Vertex> &vertices,
                             int width, int height) {
   if (!ready()) return;
   apply();
-  emscripten_glUseProgram(::device.program);
+  emscripten_glUseProgram(::device.programs[programFor(kind)]);
   float bitmapProjection[16];
   if (kind == Batch::Bitmaps) {
     uploadAtlas();

@@ -4,7 +4,8 @@
 //   median of several loads;
 // - the frame at n = 7 and n = 1000, grid off: each frame that a real key press (x) makes the
 //   page draw, timed from the start of the animation frame's callback that draws it to the end
-//   of a gl.finish() after it, as the native frame_bench times a frame with glFinish after it;
+//   of a gl.finish() and a pixel read back after it, as the native frame_bench times a frame
+//   with glFinish after it;
 //   the cube count is set with real '+' presses;
 // - the native frame at the same counts, from frame_bench in the same run;
 // then a Markdown table for docs/performance.md and the goals checked.
@@ -87,7 +88,11 @@ function timeFrames() {
     const start = performance.now();
     callback(time);
     if ((window.ncubesFrames || 0) > frames) {
-      document.querySelector('#canvas').getContext('webgl').finish();
+      // finish() alone returns before SwiftShader has drawn (a frame of 1,000 cubes timed
+      // 1 ms): a pixel read back waits for the drawing.
+      const gl = document.querySelector('#canvas').getContext('webgl');
+      gl.finish();
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
       window.ncubesBenchFrames.push(performance.now() - start);
     }
   });
