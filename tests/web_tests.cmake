@@ -19,8 +19,8 @@ add_custom_command(OUTPUT ${web_driver}/node_modules/.package-lock.json
 add_custom_target(ncubes_web_driver DEPENDS ${web_driver}/node_modules/.package-lock.json)
 
 foreach(browser chromium firefox)
-  foreach(check pictures ignored-key menu end touch taken-back input-sequences long-press
-      keys-left layout fill fullscreen pixel-ratio touch-keys hosted axe)
+  foreach(check pictures ignored-key menu end touch taken-back context input-sequences
+      long-press keys-left layout fill fullscreen pixel-ratio touch-keys hosted axe)
     add_test(NAME web.${check}.${browser} COMMAND ${NCUBES_NODE}
       ${CMAKE_CURRENT_SOURCE_DIR}/web/test-web.mjs --browser ${browser} --check ${check}
       --page ${NCUBES_WEB_DIR}/ncubes.html --driver ${web_driver}

@@ -1,6 +1,11 @@
-// GLUT's cubes, which emscripten's GLUT lacks: six faces, each vertex given its face's normal,
-// since the browser's fixed-function emulation carries no normal from one vertex to the next.
+// GLUT's cubes, which emscripten's GLUT lacks: each call adds an instance, the modelview of the
+// moment with the current colour and the size, to the GL layer's batch, which draws every cube
+// of a ring from one static buffer made once (gl_layer_device.cpp).
+#include "gl_layer.h"
+
 #include <GL/glut.h>
+
+#include <cstring>
 
 namespace {
 
@@ -20,30 +25,37 @@ constexpr Face kFaces[6] = {
     {{0, 0, -1}, {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}}},
 };
 
-// One face's corners, each with the face's normal, for a cube of edge 2 * half.
-void drawFace(const Face &face, float half) {
-  for (const float *corner : face.corners) {
-    glNormal3f(face.normal[0], face.normal[1], face.normal[2]);
-    glVertex3f(corner[0] * half, corner[1] * half, corner[2] * half);
-  }
+void addCube(gl_layer::Batch kind, GLdouble size) {
+  gl_layer::Instance instance{};
+  std::memcpy(instance.modelview, gl_layer::modelview(), sizeof instance.modelview);
+  std::memcpy(instance.color, gl_layer::currentColor(), sizeof instance.color);
+  instance.size = static_cast<float>(size);
+  gl_layer::addInstance(kind, instance);
 }
 
 }  // namespace
 
-void glutSolidCube(GLdouble size) {
-  const auto half = static_cast<float>(size / 2);
+// Each face's outline as the four lines of its loop, or its quad as two triangles split as GL
+// splits a quad.
+std::vector<gl_layer::Vertex> gl_layer::cubeVertices(Batch kind) {
+  std::vector<Vertex> out;
+  const bool solid = kind == Batch::SolidCubes;
   for (const Face &face : kFaces) {
-    glBegin(GL_QUADS);
-    drawFace(face, half);
-    glEnd();
+    const std::initializer_list<int> solidCorners = {0, 1, 2, 0, 2, 3};
+    const std::initializer_list<int> wireCorners = {0, 1, 1, 2, 2, 3, 3, 0};
+    for (int corner : solid ? solidCorners : wireCorners) {
+      Vertex v{};
+      // The corners of edge 1: the shader scales them by the cube's edge, exactly so at the
+      // program's edge of 1 whatever order it multiplies in.
+      for (int i = 0; i < 3; ++i) v.position[i] = face.corners[corner][i] / 2;
+      std::memcpy(v.normal, face.normal, sizeof v.normal);
+      v.color[3] = 1;
+      out.push_back(v);
+    }
   }
+  return out;
 }
 
-void glutWireCube(GLdouble size) {
-  const auto half = static_cast<float>(size / 2);
-  for (const Face &face : kFaces) {
-    glBegin(GL_LINE_LOOP);
-    drawFace(face, half);
-    glEnd();
-  }
-}
+void glutSolidCube(GLdouble size) { addCube(gl_layer::Batch::SolidCubes, size); }
+
+void glutWireCube(GLdouble size) { addCube(gl_layer::Batch::WireCubes, size); }

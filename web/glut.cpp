@@ -27,6 +27,7 @@ constexpr int kWindowId = 1;  // GLUT numbers windows from 1; there is only this
 EM_BOOL drawFrame(double /*time*/, void * /*data*/) {
   window.redisplayPosted = 0;
   if (window.display) window.display();
+  glFlush();  // the GL layer draws what the frame left in its batch
   webFrameDrawn();
   return EM_FALSE;
 }

@@ -7,8 +7,6 @@
 // GLUT's bits (Shift 1, Ctrl 2, Alt 4).
 
 var WebLayerLibrary = {
-  $WebPage__deps: ['$GLEmulation', 'glGetFloatv', 'glGetIntegerv'],
-  $WebPage__postset: 'WebPage.patchQueries();',
   $WebPage: {
     canvas: null,
     ended: false,
@@ -20,19 +18,8 @@ var WebLayerLibrary = {
     ENDED_TEXT: 'n cubes has ended. Reload the page to start it again.',
     MENU_KEYS: ['Escape', ' ', 'Enter', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
                 'PageUp', 'PageDown', 'Home', 'End'],
-
-    // glGetFloatv and glGetIntegerv answer the raster position from the layer (graphics.cpp),
-    // which keeps it: WebGL has none.
-    patchQueries: function() {
-      var getFloatv = _glGetFloatv;
-      _glGetFloatv = _emscripten_glGetFloatv = function(pname, params) {
-        if (!Module['_webRasterQuery'](pname, 1, params)) getFloatv(pname, params);
-      };
-      var getIntegerv = _glGetIntegerv;
-      _glGetIntegerv = _emscripten_glGetIntegerv = function(pname, params) {
-        if (!Module['_webRasterQuery'](pname, 0, params)) getIntegerv(pname, params);
-      };
-    },
+    LOST_TEXT: 'The browser has taken the picture\'s WebGL context away: n cubes draws it ' +
+               'again when the browser gives it back.',
 
     modifiers: function(event) {
       return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
@@ -421,11 +408,16 @@ var WebLayerLibrary = {
   webOpenMenu__deps: ['$WebPage'],
   webOpenMenu: function(x, y) { WebPage.openMenu(x, y, null); },
 
-  webMatrixMode__deps: ['$GLImmediate'],
-  webMatrixMode: function() {
-    // The emulation numbers its matrices modelview 0, projection 1, textures from 2 on.
-    var current = GLImmediate.currentMatrix;
-    return current == 0 ? 0x1700 : current == 1 ? 0x1701 : 0x1702;
+  // The GL layer (gl_layer_device.cpp) says the picture's WebGL context is lost, or back.
+  webContextLost__deps: ['$WebPage'],
+  webContextLost: function(lost) {
+    var status = document.getElementById('status');
+    if (!status || WebPage.ended) return;
+    if (lost) {
+      status.textContent = WebPage.LOST_TEXT;
+    } else if (status.textContent == WebPage.LOST_TEXT) {
+      status.textContent = '';
+    }
   },
 };
 

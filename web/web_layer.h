@@ -49,7 +49,3 @@ void deliverButton(int button, int state, int x, int y, int modifiers);
 void deliverMotion(int x, int y, int modifiers);
 
 }  // namespace web_detail
-
-extern "C" {
-GLenum webMatrixMode();  // library.js: the matrix mode the emulation has selected
-}

@@ -7,7 +7,8 @@
 //   page's 300 x 200 canvas, cleared), their loads taken in turns in one browser;
 // - the frame at n = 7 and n = 1000, grid off: each frame that a real key press (x) makes the
 //   page draw, timed from the start of the animation frame's callback that draws it to the end
-//   of a gl.finish() after it, as the native frame_bench times a frame with glFinish after it;
+//   of a gl.finish() and a pixel read back after it, as the native frame_bench times a frame
+//   with glFinish after it;
 //   the cube count is set with real '+' presses; the floor page's frame (a clear) the same way;
 // - the native frame at the same counts and the native floor (clear and swap), from frame_bench
 //   in the same run;
@@ -121,7 +122,11 @@ function timeFrames() {
     const start = performance.now();
     callback(time);
     if ((window.ncubesFrames || 0) > frames) {
-      document.querySelector('#canvas').getContext('webgl').finish();
+      // finish() alone returns before SwiftShader has drawn (a frame of 1,000 cubes timed
+      // 1 ms): a pixel read back waits for the drawing.
+      const gl = document.querySelector('#canvas').getContext('webgl');
+      gl.finish();
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
       window.ncubesBenchFrames.push(performance.now() - start);
     }
   });

@@ -4,9 +4,10 @@
 //        --driver DIR --picture-diff PATH --out DIR [--measure]
 // CHECK is one of: pictures (tests/pictures/table played on the page, each picture within the
 // browser's allowance in tests/pictures/browser-allowances), ignored-key, menu, end, touch,
-// taken-back, the input checks of check-input.mjs, and check-page.mjs's: layout, fill,
-// fullscreen, pixel-ratio, touch-keys, hosted, axe. --measure, with pictures, prints each
-// picture's difference as an allowances row instead of failing (how the rows were made). Exits 0 when the check passes, 1 when it fails.
+// taken-back, context (check-context.mjs), the input checks of check-input.mjs, and
+// check-page.mjs's: layout, fill, fullscreen, pixel-ratio, touch-keys, hosted, axe. --measure,
+// with pictures, prints each picture's difference as an allowances row instead of failing (how
+// the rows were made). Exits 0 when the check passes, 1 when it fails.
 import {execFileSync} from 'node:child_process';
 import {mkdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
@@ -16,6 +17,7 @@ import {isDeepStrictEqual} from 'node:util';
 import * as web from './browser.mjs';
 import {inputChecks} from './check-input.mjs';
 import {launchOptions, pageChecks} from './check-page.mjs';
+import {context} from './check-context.mjs';
 import * as table from './table.mjs';
 
 const kSource = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -365,6 +367,7 @@ const checks = {
   },
 
   ...pageChecks(check),
+  context: (run) => context(run, check),
 };
 
 // The view a state shows: every field but the drag's bookkeeping (the mode of the last drag, its
