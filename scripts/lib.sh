@@ -21,9 +21,11 @@ needs_root() {
 # Root running git in a checkout that another user owns: git refuses the checkout as of dubious
 # ownership. The checkout is marked safe for this script's git commands alone (the command line
 # scope, which git's clones do not pass on to the upload-pack they start: clone_commit gives its
-# own), never in a configuration file.
+# own), never in a configuration file; what the caller set so stays, with this added after it.
 if [[ $(id -u) -eq 0 && $(stat -c %u "$top") -ne 0 ]]; then
-  export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0=$top
+  git_config=${GIT_CONFIG_COUNT:-0}
+  export GIT_CONFIG_COUNT=$((git_config + 1)) "GIT_CONFIG_KEY_$git_config=safe.directory" \
+    "GIT_CONFIG_VALUE_$git_config=$top"
 fi
 
 # lock FILE: holds FILE's lock until the script exits; a second run that asks for it waits for
@@ -64,15 +66,15 @@ stamp_write() {
   stamp_hash "$@" >"$stamp"
 }
 
-# cache_to_make DIR INPUT...: for the folder DIR, a cache made from the inputs: takes its lock
-# (DIR.lock) and says whether it is to be made, with status 1 when its stamp (DIR.stamp) holds
-# the hash of these inputs; else it takes the stamp away, for stamp_write to write again once the
+# cache_kept DIR INPUT...: for the folder DIR, a cache made from the inputs: takes its lock
+# (DIR.lock) and says whether it is kept, status 0, when its stamp (DIR.stamp) holds the hash of
+# these inputs; else (status 1) it takes the stamp away, for stamp_write to write again once the
 # cache is made, and gives DIR new and empty (make_folder).
-cache_to_make() {
+cache_kept() {
   local dir=$1
   shift
   lock "$dir.lock"
-  ! stamp_fresh "$dir.stamp" "$@" || return 1
+  ! stamp_fresh "$dir.stamp" "$@" || return 0
   if [[ -e $dir.stamp ]]; then
     echo "$script_name: $dir was made otherwise than this script now makes it: made anew"
     # One made before the scripts marked their folders: its stamp says they made it.
@@ -81,16 +83,17 @@ cache_to_make() {
   rm -f "$dir.stamp"
   # Called as a condition, where set -e does not stop a failure.
   make_folder "$dir" || fail "could not make $dir"
+  return 1
 }
 
 # Every folder a script makes to remove again carries this file; a removal refuses a folder
 # without it.
 made_marker=.ncubes-made
 
-# not_made_here DIR: why DIR is not to be removed or run in (and status 0), or nothing (and
-# status 1) when it is a folder the scripts made. Refused: /, the home folder, the checkout, a
-# folder holding one of them, and any folder without the marker.
-not_made_here() {
+# ours DIR: whether DIR is a folder the scripts made (status 0); else (status 1) it says why it
+# is not to be removed or run in. Refused: /, the home folder, the checkout, a folder holding
+# one of them, and any folder without the marker.
+ours() {
   local real home
   real=$(realpath -m -- "$1")
   home=$(realpath -m -- ~)
@@ -103,15 +106,16 @@ not_made_here() {
   elif [[ ! -f $real/$made_marker ]]; then
     echo "it has no $made_marker: no script here made it"
   else
-    return 1
+    return 0
   fi
+  return 1
 }
 
 # made_here DIR VERB: stops, saying why, unless DIR is missing or a folder the scripts made, to
 # VERB it ("remove", "run in").
 made_here() {
   local why
-  [[ ! -e $1 ]] || ! why=$(not_made_here "$1") || fail "will not $2 $1: $why"
+  [[ ! -e $1 ]] || why=$(ours "$1") || fail "will not $2 $1: $why"
 }
 
 # make_folder DIR: a new, empty folder DIR that remove_folder may remove again; what was there
@@ -137,46 +141,6 @@ remove_folder() {
   rm -rf --one-file-system -- "$1"
 }
 
-# deb822_stanzas FILE...: the enabled stanzas of apt's .sources files, each file read on its
-# own (a file without a blank line at its end does not run into the next), their comments left
-# out, each stanza followed by a blank line.
-deb822_stanzas() {
-  local file
-  for file in "$@"; do
-    [[ -f $file ]] || continue
-    awk 'BEGIN { RS = ""; FS = "\n" }
-      {
-        enabled = 1; out = ""
-        for (i = 1; i <= NF; i++) {
-          if ($i ~ /^[[:space:]]*#/) continue
-          if (tolower($i) ~ /^enabled:[[:space:]]*no[[:space:]]*$/) enabled = 0
-          out = out $i "\n"
-        }
-        if (enabled && out != "") printf "%s\n", out
-      }' "$file"
-  done
-}
-
-# deb_uris_for SUITE: the URIs of this machine's apt sources (one-line and deb822) that give
-# SUITE's binary packages. NCUBES_APT_SOURCES names another folder than /etc/apt for the files.
-deb_uris_for() {
-  local apt=${NCUBES_APT_SOURCES:-/etc/apt}
-  cat "$apt/sources.list" "$apt"/sources.list.d/*.list 2>/dev/null |
-    awk -v suite="$1" '$1 == "deb" {
-      for (i = 2; i < NF; ++i) if ($i !~ /^\[/ && $i ~ /:\/\//) { if ($(i + 1) == suite) print $i; break } }'
-  deb822_stanzas "$apt"/sources.list.d/*.sources | awk -v suite="$1" 'BEGIN { RS = ""; FS = "\n" }
-    {
-      deb = found = 0; uri = ""
-      for (i = 1; i <= NF; i++) {
-        n = split($i, w, /[[:space:]]+/); key = tolower(w[1])
-        if (key == "types:") for (j = 2; j <= n; j++) if (w[j] == "deb") deb = 1
-        if (key == "uris:") uri = w[2]
-        if (key == "suites:") for (j = 2; j <= n; j++) if (w[j] == suite) found = 1
-      }
-      if (deb && found && uri != "") print uri
-    }'
-}
-
 # apt_mirror SUITE: the URI of the first of this machine's apt sources (one-line or deb822, as
 # apt reads them) that gives SUITE's binary packages, or else of the one that gives this machine's
 # own release in the same way (a Debian mirror serves every suite; SUITE-security from the
@@ -187,7 +151,7 @@ apt_mirror() {
   # shellcheck source=/dev/null  # the machine's own file, read for its release's name
   own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
   # shellcheck disable=SC2016  # the $(...) are apt's fields
-  apt-get -o Dir::Etc="${NCUBES_APT_SOURCES:-/etc/apt}" indextargets \
+  apt-get -o Dir::Etc="${NCUBES_APT_SOURCES:-/etc/apt}" --no-release-info indextargets \
     --format '$(RELEASE) $(REPO_URI)' 'Identifier: Packages' |
     awk -v suite="$suite" -v own="${own:+$own$kind}" '
       $1 == suite && first == "" { first = $2 }

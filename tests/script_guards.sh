@@ -47,25 +47,31 @@ mkdir -p "$unmarked" && echo kept >"$unmarked/file"
 marked_home=$scratch/home
 mkdir -p "$marked_home" && touch "$marked_home/.ncubes-made"
 
-echo "== the guard alone (lib.sh's not_made_here)"
-while read -r dir said; do
-  why=$(HOME=$marked_home bash -c '. "$1/scripts/lib.sh"; not_made_here "$2"' _ "$source_dir" "$dir") ||
-    { fail "not_made_here allowed $dir"; continue; }
-  [[ $why == "$said"* ]] || fail "not_made_here $dir said '$why', not '$said...'"
+echo "== the guard alone (lib.sh's ours)"
+# The folder that holds the checkout is / itself where the checkout is a child of / (/src in a
+# chroot): it is refused as / first.
+parent=$(dirname "$source_dir")
+parent_said="it is the checkout or holds it"
+[[ $parent != / ]] || parent_said="it is /"
+while IFS='|' read -r dir said; do
+  ! why=$(HOME=$marked_home bash -c '. "$1/scripts/lib.sh"; ours "$2"' _ "$source_dir" "$dir") ||
+    { fail "ours took $dir"; continue; }
+  [[ $why == "$said"* ]] || fail "ours $dir said '$why', not '$said...'"
   echo "$dir: $why"
 done <<EOF
-/ it is /
-/. it is /
-$marked_home it is the home folder
-$scratch it is the home folder or holds it
-$source_dir it is the checkout
-$source_dir/scripts/.. it is the checkout
-$(dirname "$source_dir") it is the checkout or holds it
-$unmarked it has no .ncubes-made
+/|it is /
+/.|it is /
+$marked_home|it is the home folder
+$scratch|it is the home folder or holds it
+$source_dir|it is the checkout
+$source_dir/scripts/..|it is the checkout
+$parent|$parent_said
+$unmarked|it has no .ncubes-made
 EOF
 touch "$scratch/made" && mkdir "$scratch/made-folder" && touch "$scratch/made-folder/.ncubes-made"
-bash -c '. "$1/scripts/lib.sh"; ! not_made_here "$2" >/dev/null' _ "$source_dir" "$scratch/made-folder" ||
-  fail "not_made_here refused a folder that carries the marker"
+if ! out=$(bash -c '. "$1/scripts/lib.sh"; ours "$2"' _ "$source_dir" "$scratch/made-folder") || [[ -n $out ]]; then
+  fail "ours refused a folder that carries the marker: $out"
+fi
 
 echo "== debian-root remove and run, and the other removals"
 export NCUBES_ROOT_CACHE=$scratch/cache
@@ -74,8 +80,7 @@ expect_refusal "it is the home folder" env NCUBES_DRY_RUN=1 HOME="$marked_home" 
 # With the home folder elsewhere: a checkout in the home folder (as make test-debian13 clones
 # it, in root's) is refused as the home folder's first.
 expect_refusal "it is the checkout" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$source_dir"
-expect_refusal "it is the checkout or holds it" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" \
-  remove "$(dirname "$source_dir")"
+expect_refusal "$parent_said" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$parent"
 expect_refusal "it has no .ncubes-made" "$debian_root" remove "$unmarked"
 expect_refusal "it is /" "$debian_root" run / true
 expect_refusal "it has no .ncubes-made" "$debian_root" run "$unmarked" true
@@ -89,47 +94,60 @@ NCUBES_DRY_RUN=1 "$debian_root" remove "$scratch/made-folder" | grep -q "would r
 "$debian_root" remove "$scratch/made-folder"
 [[ ! -e $scratch/made-folder ]] || fail "debian-root remove left the folder that carries the marker"
 
-echo "== debian-root clean waits for the run that holds a pristine root, and keeps its lock file"
-mkdir -p "$NCUBES_ROOT_CACHE/bookworm" && touch "$NCUBES_ROOT_CACHE/bookworm/.ncubes-made"
-# Another run holds the root's lock until the file release appears.
-flock "$NCUBES_ROOT_CACHE/bookworm.lock" sh -c ': >"$1/held"; while [ ! -e "$1/release" ]; do sleep 0.05; done' \
-  _ "$scratch" &
+echo "== debian-root clean waits for the run that makes a tarball, and keeps its lock file"
+tarball=$NCUBES_ROOT_CACHE/bookworm-amd64-minbase-0.tar
+mkdir -p "$NCUBES_ROOT_CACHE" && : >"$tarball"
+# Another run holds the tarball's lock until the file release appears.
+flock "$tarball.lock" sh -c ': >"$1/held"; while [ ! -e "$1/release" ]; do sleep 0.05; done' _ "$scratch" &
 holder=$!
 wait_for '[[ -e $scratch/held ]]' || fail "the lock was not taken"
 "$debian_root" clean >"$scratch/clean.log" 2>&1 &
 clean=$!
 wait_for 'grep -q "waiting for the run that holds" "$scratch/clean.log"' || fail "clean did not wait for the lock"
-[[ -d $NCUBES_ROOT_CACHE/bookworm ]] || fail "clean removed a root whose lock another run holds"
+[[ -e $tarball ]] || fail "clean removed a tarball whose lock another run holds"
 : >"$scratch/release"
 wait "$holder"
 wait "$clean" || fail "clean failed: $(cat "$scratch/clean.log")"
-[[ ! -e $NCUBES_ROOT_CACHE/bookworm && -e $NCUBES_ROOT_CACHE/bookworm.lock ]] ||
-  fail "clean left the root or took the lock file: $(ls -A "$NCUBES_ROOT_CACHE")"
+[[ ! -e $tarball && -e $tarball.lock ]] ||
+  fail "clean left the tarball or took the lock file: $(ls -A "$NCUBES_ROOT_CACHE")"
 
-echo "== the mirror from apt's .sources files, each read on its own"
+echo "== the mirror from apt's sources, one-line and deb822 (lib.sh's apt_mirror)"
 apt=$scratch/apt
 mkdir -p "$apt/sources.list.d"
 # No blank line at the end of the first file; the second is disabled.
 printf 'Types: deb\nURIs: http://first.example/debian\nSuites: trixie\nComponents: main' \
   >"$apt/sources.list.d/a.sources"
-printf 'Types: deb\nURIs: http://disabled.example/debian\nSuites: bookworm\nEnabled: no\n\n' \
+printf 'Types: deb\nURIs: http://disabled.example/debian\nSuites: bookworm\nComponents: main\nEnabled: no\n\n' \
   >"$apt/sources.list.d/b.sources"
-printf '# the one\nTypes: deb deb-src\nURIs: http://enabled.example/debian\nSuites: bookworm bookworm-updates\n' \
+printf '# the one\nTypes: deb deb-src\nURIs: http://enabled.example/debian\nSuites: bookworm bookworm-updates\nComponents: main\n' \
   >"$apt/sources.list.d/c.sources"
-for suite in bookworm trixie bookworm-updates sid; do
-  uris=$(NCUBES_APT_SOURCES=$apt bash -c '. "$1/scripts/lib.sh"; deb_uris_for "$2"' _ "$source_dir" "$suite" |
-    paste -sd' ')
-  case $suite in
-    bookworm | bookworm-updates) want=http://enabled.example/debian ;;
-    trixie) want=http://first.example/debian ;;
-    sid) want= ;;
-  esac
-  [[ $uris == "$want" ]] || fail "$suite resolved to '$uris', not '$want'"
-  echo "$suite: ${uris:-none}"
-done
+echo 'deb [arch=amd64] http://security.example/debian-security bookworm-security main' >"$apt/sources.list"
+# A suite no source names: the mirror of this machine's own release, and its security mirror.
+# shellcheck source=/dev/null  # the machine's own file, read for its release's name
+own=$(. /etc/os-release && echo "$VERSION_CODENAME")
+own_mirror=http://enabled.example/debian/
+[[ $own != trixie ]] || own_mirror=http://first.example/debian/
+while read -r suite want; do
+  [[ $want != own ]] || want=$own_mirror
+  uri=$(NCUBES_APT_SOURCES=$apt bash -c '. "$1/scripts/lib.sh"; apt_mirror "$2"' _ "$source_dir" "$suite")
+  [[ $uri == "$want" ]] || fail "$suite resolved to '$uri', not '$want'"
+  echo "$suite: $uri"
+done <<'EOF'
+bookworm http://enabled.example/debian/
+bookworm-updates http://enabled.example/debian/
+trixie http://first.example/debian/
+bookworm-security http://security.example/debian-security/
+trixie-security http://security.example/debian-security/
+sid own
+EOF
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "== not root: the runs in a root are left out"
+elif ! unshare --mount true 2>/dev/null; then
+  # A plain chroot: its / is no mount point, which a mount namespace needs to make it private.
+  echo "== no mount namespace here (/ is no mount point, as in a plain chroot): the runs in a root are left out"
+  mkdir -p "$scratch/few/bin" && touch "$scratch/few/.ncubes-made" && cp /bin/dash "$scratch/few/bin/sh"
+  expect_refusal "no mount namespace can be made here" "$debian_root" run "$scratch/few" true
 else
   echo "== runs in a root of a few files"
   root=$scratch/root
@@ -184,11 +202,12 @@ else
   echo "two runs in one root: the second waited for the first"
 
   echo "== a check in a root keeps it when it fails or is stopped, and leaves nothing when it passes"
-  # The check's root is a copy of the pristine one debian-root makes with this debootstrap, from
-  # the root of a few files.
+  # The check's root is unpacked from the tarball that this mmdebstrap makes of the root of a
+  # few files.
   mkdir -p "$scratch/bin"
-  printf '#!/bin/sh\ncp -a "%s/." "$3" && mkdir -p "$3/etc/apt"\n' "$root" >"$scratch/bin/debootstrap"
-  chmod +x "$scratch/bin/debootstrap"
+  printf '#!/bin/sh\n[ "$1" = --version ] && { echo fake; exit; }\nfor a; do case $a in *.tar.new) out=$a ;; esac; done\ntar -C "%s" -cf "$out" .\n' \
+    "$root" >"$scratch/bin/mmdebstrap"
+  chmod +x "$scratch/bin/mmdebstrap"
   name=guards-${scratch##*/}
   # What the checks keep goes with the test, whatever it found.
   remove_kept() {
