@@ -121,10 +121,10 @@ printf 'Types: deb\nURIs: http://disabled.example/debian\nSuites: bookworm\nComp
   >"$apt/sources.list.d/b.sources"
 printf '# the one\nTypes: deb deb-src\nURIs: http://enabled.example/debian\nSuites: bookworm bookworm-updates\nComponents: main\n' \
   >"$apt/sources.list.d/c.sources"
-echo 'deb [arch=amd64] http://security.example/debian-security bookworm-security main' >"$apt/sources.list"
 # A suite no source names: the mirror of this machine's own release, and its security mirror.
 # shellcheck source=/dev/null  # the machine's own file, read for its release's name
 own=$(. /etc/os-release && echo "$VERSION_CODENAME")
+echo "deb [arch=amd64] http://security.example/debian-security $own-security main" >"$apt/sources.list"
 own_mirror=http://enabled.example/debian/
 [[ $own != trixie ]] || own_mirror=http://first.example/debian/
 while read -r suite want; do
@@ -132,12 +132,12 @@ while read -r suite want; do
   uri=$(NCUBES_APT_SOURCES=$apt bash -c '. "$1/scripts/lib.sh"; apt_mirror "$2"' _ "$source_dir" "$suite")
   [[ $uri == "$want" ]] || fail "$suite resolved to '$uri', not '$want'"
   echo "$suite: $uri"
-done <<'EOF'
+done <<EOF
 bookworm http://enabled.example/debian/
 bookworm-updates http://enabled.example/debian/
 trixie http://first.example/debian/
-bookworm-security http://security.example/debian-security/
-trixie-security http://security.example/debian-security/
+$own-security http://security.example/debian-security/
+sid-security http://security.example/debian-security/
 sid own
 EOF
 
