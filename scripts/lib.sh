@@ -233,6 +233,33 @@ clone_commit() {
   echo "/$made_marker" >>"$1/.git/info/exclude"
 }
 
+# fresh_case CASE TARBALL [AUTOPKGTEST_OPTION...]: runs tests/fresh/CASE with autopkgtest in a
+# fresh testbed that autopkgtest-virt-unshare unpacks from TARBALL (root_tarball), on a clean
+# clone of HEAD, in a new folder /var/tmp/ncubes-CASE.XXXXXX (the clone, autopkgtest's log and
+# output). It goes when the case passes; else it stays for a look, named with the command that
+# removes it. The options go to autopkgtest (--shell-fail: a shell in the testbed of a failure).
+fresh_case() {
+  local name=$1 tarball=$2 work status=0
+  shift 2
+  command -v autopkgtest >/dev/null || "$top/scripts/install-deps" debian-root
+  work=$(mktemp -d "/var/tmp/ncubes-$name.XXXXXX")
+  touch "$work/$made_marker"
+  clone_commit "$work/tree"
+  # A built tree to autopkgtest (it has debian/files): run as it is, nothing built first.
+  : >"$work/tree/debian/files"
+  echo /debian/files >>"$work/tree/.git/info/exclude"
+  echo "== $name: autopkgtest on ${tarball##*/}, in $work"
+  "$top/scripts/with-subids" autopkgtest --override-control="$work/tree/tests/fresh/control" \
+    --test-name="$name" --output-dir="$work/out" "$@" "$work/tree" \
+    -- unshare --tarball "$tarball" 2>&1 | tee "$work/autopkgtest.log" || status=$?
+  if [[ $status -ne 0 ]]; then
+    echo "$script_name: $name failed (autopkgtest status $status); kept for a look: $work" \
+      "(sudo scripts/debian-root remove $work)" >&2
+    return 1
+  fi
+  remove_folder "$work"
+}
+
 # zip_folder DIR ZIP: the folder DIR, under its own name, packed into ZIP the same, byte for
 # byte, wherever it is made: the members in sorted order with the permissions they have, no
 # owner or extra time fields, and all with one time, SOURCE_DATE_EPOCH when set, else the last
