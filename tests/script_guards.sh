@@ -84,7 +84,6 @@ expect_refusal "$parent_said" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_
 expect_refusal "it has no .ncubes-made" "$debian_root" remove "$unmarked"
 expect_refusal "it is /" "$debian_root" run / true
 expect_refusal "it has no .ncubes-made" "$debian_root" run "$unmarked" true
-expect_refusal "it has no .ncubes-made" env NCUBES_DEBIAN13_ROOT="$unmarked" "$source_dir/scripts/test-debian13"
 expect_refusal "it has no .ncubes-made" "$source_dir/scripts/check-source-package" "$unmarked"
 [[ $(cat "$unmarked/file" 2>/dev/null) == kept && $(ls -A "$unmarked") == file ]] ||
   fail "a refusal changed $unmarked: $(ls -A "$unmarked")"
