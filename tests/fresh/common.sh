@@ -13,10 +13,12 @@ fail() {
 # case's.
 before=" $(cd /proc && echo [0-9]*) "
 case_end() {
-  local status=$? pid left=()
+  local status=$? pid cmdline left=()
   for pid in /proc/[0-9]*; do
     pid=${pid#/proc/}
-    [[ $before == *" $pid "* || $pid == "$$" ]] || left+=("$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)")
+    [[ $before == *" $pid "* || $pid == "$$" ]] && continue
+    # One that has ended but not been waited for (a zombie) has no command line.
+    cmdline=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) && [[ -n $cmdline ]] && left+=("$pid $cmdline")
   done
   if [[ ${#left[@]} -gt 0 && $status -eq 0 ]]; then
     echo "$case_name: processes left running:" >&2
