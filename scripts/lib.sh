@@ -241,7 +241,6 @@ clone_commit() {
 fresh_case() {
   local name=$1 tarball=$2 work status=0
   shift 2
-  command -v autopkgtest >/dev/null || "$top/scripts/install-deps" debian-root
   work=$(mktemp -d "/var/tmp/ncubes-$name.XXXXXX")
   touch "$work/$made_marker"
   clone_commit "$work/tree"
