@@ -142,7 +142,7 @@ tarballs() {
   # makes, says the version in $scratch/version, and fails half-way when $scratch/break is there.
   cp -r "$source_dir/scripts" "$scratch/scripts"
   mkdir -p "$scratch/bin" "$scratch/apt/sources.list.d"
-  echo 'deb http://mirror.example/debian bookworm main' >"$scratch/apt/sources.list"
+  printf 'deb http://mirror.example/debian %s main\n' bookworm trixie >"$scratch/apt/sources.list"
   cat >"$scratch/bin/mmdebstrap" <<EOF
 #!/bin/sh
 [ "\$1" = --version ] && { cat "$scratch/version"; exit; }
