@@ -177,6 +177,76 @@ deb_uris_for() {
     }'
 }
 
+# apt_mirror SUITE: the URI of the first of this machine's apt sources (one-line or deb822, as
+# apt reads them) that gives SUITE's binary packages, or else of the one that gives this machine's
+# own release in the same way (a Debian mirror serves every suite; SUITE-security from the
+# security mirror). NCUBES_APT_SOURCES names another folder than /etc/apt to read them from.
+apt_mirror() {
+  local suite=$1 kind="" own
+  [[ $suite != *-security ]] || kind=-security
+  # shellcheck source=/dev/null  # the machine's own file, read for its release's name
+  own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  # shellcheck disable=SC2016  # the $(...) are apt's fields
+  apt-get -o Dir::Etc="${NCUBES_APT_SOURCES:-/etc/apt}" indextargets \
+    --format '$(RELEASE) $(REPO_URI)' 'Identifier: Packages' |
+    awk -v suite="$suite" -v own="${own:+$own$kind}" '
+      $1 == suite && first == "" { first = $2 }
+      $1 == own && other == "" { other = $2 }
+      END { if (first != "") print first; else if (other != "") print other }'
+}
+
+# root_tarball [--arch=ARCH] [--variant=VARIANT] SUITE [PACKAGE...]: prints the path of a
+# tarball of a Debian root that mmdebstrap made: SUITE (bookworm, trixie) for ARCH (this
+# machine's unless given), VARIANT (minbase unless given; extract for files alone, as a sysroot
+# wants them) with the packages and what they depend on, and SUITE-updates and SUITE-security
+# as a newcomer's machine has them, all from the mirror of this machine's own apt sources.
+# Cached in $NCUBES_ROOT_CACHE (/var/cache/ncubes/roots unless set), named by what it is made
+# of: the suite, the architecture, the variant, the sorted packages, the mirrors and
+# mmdebstrap's version (an edit of our scripts rebuilds nothing); made anew when older than a
+# week (the suite's updates move on). Made under a lock and written beside its name, then moved
+# there whole: a half-made tarball never counts. What it says goes to stderr.
+root_tarball() {
+  local arch variant=minbase suite include mirror security key tarball start
+  arch=$(dpkg --print-architecture)
+  while [[ ${1:-} == --* ]]; do
+    case $1 in
+      --arch=*) arch=${1#*=} ;;
+      --variant=*) variant=${1#*=} ;;
+      *) fail "root_tarball: unknown option $1" ;;
+    esac
+    shift
+  done
+  suite=${1:?root_tarball: no suite}
+  shift
+  include=$(printf '%s\n' "$@" | sed '/^$/d' | sort -u | paste -sd, -)
+  mirror=$(apt_mirror "$suite")
+  [[ -n $mirror ]] || fail "no Debian mirror in this machine's apt sources"
+  security=$(apt_mirror "$suite-security")
+  command -v mmdebstrap >/dev/null || "$top/scripts/install-deps" debian-root >&2
+  key=$(printf '%s\n' "$suite" "$arch" "$variant" "$include" "$mirror" "$security" \
+    "$(mmdebstrap --version)" | sha256sum | cut -c1-16)
+  tarball=${NCUBES_ROOT_CACHE:-/var/cache/ncubes/roots}/$suite-$arch-$variant-$key.tar
+  lock "$tarball.lock"
+  if [[ -f $tarball && -n $(find "$tarball" -mtime -7) ]]; then
+    echo "$tarball"
+    return 0
+  fi
+  echo "== mmdebstrap --variant=$variant --architectures=$arch $suite${include:+ --include=$include}" \
+    "(mirror from this machine's apt sources)" >&2
+  start=$SECONDS
+  rm -f "$tarball.new"
+  # --format=tar: the tarball's name does not say its format.
+  mmdebstrap --quiet --format=tar --variant="$variant" --architectures="$arch" \
+    ${include:+--include="$include"} "$suite" "$tarball.new" \
+    "deb $mirror $suite main" "deb $mirror $suite-updates main" \
+    ${security:+"deb $security $suite-security main"} >"$tarball.log" 2>&1 ||
+    { tail -n 20 "$tarball.log" >&2; rm -f "$tarball.new"; fail "mmdebstrap $suite failed"; }
+  rm -f "$tarball.log"
+  mv "$tarball.new" "$tarball"
+  echo "   made in $((SECONDS - start)) s, $(du -h "$tarball" | cut -f1): $tarball" >&2
+  echo "$tarball"
+}
+
 # put_commit DIR: the files of the commit checked out (HEAD: what is not committed is not
 # there) in the folder DIR, and a file VERSION that names its version where no git is there to
 # say it, as the release's source tarball has it.
