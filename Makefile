@@ -256,7 +256,7 @@ bench-plot: bench
 # The build folders go; it says which it removed and what it leaves: make release's artefacts,
 # and outside the tree the Debian roots the Debian checks keep (docs/debian.md says how those go).
 CLEAN_DIRS := $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(WEB_DIR) $(PACKAGE_DIR) build-release \
-	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR) $(SOURCE_PACKAGE_DIR) $(WEB_DIR)
+	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR) $(SOURCE_PACKAGE_DIR) $(WEB_DIR) build-package-install
 clean:
 	@removed=""; for dir in $(CLEAN_DIRS); do \
 		if [ -e "$$dir" ]; then rm -rf "$$dir" && removed="$$removed $$dir/"; fi; \
