@@ -257,7 +257,7 @@ bench-plot: bench
 # and outside the tree the Debian roots the Debian checks keep (docs/debian.md says how those go).
 # Each once ($(sort) drops a folder named twice), never across into another file system.
 CLEAN_DIRS := $(sort $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(WEB_DIR) $(PACKAGE_DIR) build-release \
-	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR) $(SOURCE_PACKAGE_DIR))
+	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR) $(SOURCE_PACKAGE_DIR) build-package-install)
 clean:
 	@removed=""; for dir in $(CLEAN_DIRS); do \
 		if [ -e "$$dir" ]; then rm -rf --one-file-system -- "$$dir" && removed="$$removed $$dir/"; fi; \
