@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # What every script of scripts/ needs, sourced first thing (`. "$(dirname "$0")/lib.sh"`): the
 # error and exit, root, the top of the tree, locks, stamps and the caches they keep, a guarded
-# removal, apt's sources, a commit put into a folder, a reproducible zip, and what the checks in
-# Debian roots share. It sets nothing else up: each script says `set -euo pipefail`.
+# removal, apt's mirror, Debian root tarballs, a commit put into a folder, a case of tests/fresh
+# run by autopkgtest, and a reproducible zip. It sets nothing else up: each script says
+# `set -euo pipefail`.
 
 script_name=${0##*/}
 # The top of the tree: the folder above this file's.
@@ -273,62 +274,4 @@ zip_folder() {
   (cd "$dir/.." && find "${dir##*/}" -print | LC_ALL=C sort | TZ=UTC zip -q -X -9 -@ "$zip.new")
   mv "$zip.new" "$zip"
   echo "$zip"
-}
-
-# The checks in Debian roots (test-fresh, check-package-install, check-source-package,
-# test-debian13) start with root_check. From then on, what they make (new_root, check_made) is
-# removed when the check passes, and kept for a look when it fails or is stopped (Ctrl-C,
-# TERM), each kept path named with the command that removes it.
-check_paths=()
-root_run=""  # the run in a root that in_root waits for
-root_check() {
-  trap root_check_exit EXIT
-  trap 'root_check_stop 130' INT
-  trap 'root_check_stop 143' TERM
-}
-root_check_stop() {
-  [[ -z $root_run ]] || { kill -TERM "$root_run" 2>/dev/null; wait "$root_run" || true; }
-  exit "$1"
-}
-root_check_exit() {
-  local status=$? path how=failed
-  [[ $status -ne 130 && $status -ne 143 ]] || how=stopped
-  for path in "${check_paths[@]}"; do
-    [[ -e $path ]] || continue
-    if [[ $status -eq 0 ]]; then
-      "$top/scripts/debian-root" remove "$path" || status=$?
-    else
-      echo "$script_name: $how; kept for a look: $path (sudo scripts/debian-root remove $path)" >&2
-    fi
-  done
-  exit "$status"
-}
-
-# check_made PATH: PATH (a root, a clone) is the check's, to remove when it passes. A part of
-# the check that passed may remove it before (scripts/debian-root remove).
-check_made() { check_paths+=("$1"); }
-
-# new_root NAME SUITE [PACKAGE...]: a fresh root of SUITE with the packages (scripts/debian-root
-# make) in a new folder /var/tmp/ncubes-NAME.XXXXXX, whose path goes into $root.
-new_root() {
-  root=$(mktemp -d "/var/tmp/ncubes-$1.XXXXXX")
-  touch "$root/$made_marker"
-  check_made "$root"
-  "$top/scripts/debian-root" make "$2" "$root" "${@:3}"
-}
-
-# in_root COMMAND...: runs COMMAND in the root $root (scripts/debian-root run) and gives its
-# status; a stop of the check ends the run. In a subshell (a command substitution, a pipeline),
-# where the check's traps are not set, it runs in the foreground, and a Ctrl-C reaches it there.
-in_root() {
-  if [[ $BASH_SUBSHELL -gt 0 ]]; then
-    "$top/scripts/debian-root" run "$root" "$@"
-    return
-  fi
-  local status=0
-  "$top/scripts/debian-root" run "$root" "$@" &
-  root_run=$!
-  wait "$root_run" || status=$?
-  root_run=""
-  return "$status"
 }

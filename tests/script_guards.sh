@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# What the scripts that delete, run and kill refuse, and what a run in a root leaves: on scratch
-# folders and a root of a few files (dash, sleep and the C library), never on the machine's own.
+# What the scripts that delete refuse, the mirror they take from apt's sources, and root's git on
+# a checkout another user owns: on scratch folders, never on the machine's own.
 #
 #     tests/script_guards.sh SOURCE_DIR
 #
 # The removals that would reach /, the home folder or the checkout are asked for as dry runs
 # (NCUBES_DRY_RUN=1), so that a guard that failed would say "would remove" and remove nothing.
-# The runs in a root need root (mount, chroot, namespaces); without it they are left out.
+# The checkout another user owns needs root (chown); without it that is left out.
 # wait_for's conditions and the helpers' scripts are evaluated later, by them: single quotes.
 # shellcheck disable=SC2016
 set -euo pipefail
@@ -73,7 +73,7 @@ if ! out=$(bash -c '. "$1/scripts/lib.sh"; ours "$2"' _ "$source_dir" "$scratch/
   fail "ours refused a folder that carries the marker: $out"
 fi
 
-echo "== debian-root remove and run, and the other removals"
+echo "== debian-root remove, and the other removals"
 export NCUBES_ROOT_CACHE=$scratch/cache
 expect_refusal "it is /" env NCUBES_DRY_RUN=1 "$debian_root" remove /
 expect_refusal "it is the home folder" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$marked_home"
@@ -82,12 +82,9 @@ expect_refusal "it is the home folder" env NCUBES_DRY_RUN=1 HOME="$marked_home" 
 expect_refusal "it is the checkout" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$source_dir"
 expect_refusal "$parent_said" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$parent"
 expect_refusal "it has no .ncubes-made" "$debian_root" remove "$unmarked"
-expect_refusal "it is /" "$debian_root" run / true
-expect_refusal "it has no .ncubes-made" "$debian_root" run "$unmarked" true
 expect_refusal "it has no .ncubes-made" "$source_dir/scripts/check-source-package" "$unmarked"
 [[ $(cat "$unmarked/file" 2>/dev/null) == kept && $(ls -A "$unmarked") == file ]] ||
   fail "a refusal changed $unmarked: $(ls -A "$unmarked")"
-! findmnt -rn -o TARGET | grep -qF "$scratch" || fail "a refusal left a mount in $scratch"
 NCUBES_DRY_RUN=1 "$debian_root" remove "$scratch/made-folder" | grep -q "would remove" ||
   fail "the dry run did not say it would remove a folder that carries the marker"
 "$debian_root" remove "$scratch/made-folder"
@@ -102,7 +99,7 @@ holder=$!
 wait_for '[[ -e $scratch/held ]]' || fail "the lock was not taken"
 "$debian_root" clean >"$scratch/clean.log" 2>&1 &
 clean=$!
-wait_for 'grep -q "waiting for the run that holds" "$scratch/clean.log"' || fail "clean did not wait for the lock"
+wait_for 'grep -qs "waiting for the run that holds" "$scratch/clean.log"' || fail "clean did not wait for the lock"
 [[ -e $tarball ]] || fail "clean removed a tarball whose lock another run holds"
 : >"$scratch/release"
 wait "$holder"
@@ -141,133 +138,8 @@ sid own
 EOF
 
 if [[ $(id -u) -ne 0 ]]; then
-  echo "== not root: the runs in a root are left out"
-elif ! unshare --mount true 2>/dev/null; then
-  # A plain chroot: its / is no mount point, which a mount namespace needs to make it private.
-  echo "== no mount namespace here (/ is no mount point, as in a plain chroot): the runs in a root are left out"
-  mkdir -p "$scratch/few/bin" && touch "$scratch/few/.ncubes-made" && cp /bin/dash "$scratch/few/bin/sh"
-  expect_refusal "no mount namespace can be made here" "$debian_root" run "$scratch/few" true
+  echo "== not root: a checkout another user owns is left out"
 else
-  echo "== runs in a root of a few files"
-  root=$scratch/root
-  mkdir -p "$root"/{bin,proc,sys,dev,tmp}
-  touch "$root/.ncubes-made"
-  cp /bin/dash "$root/bin/sh"
-  cp /bin/sleep "$(command -v env)" "$root/bin/"
-  for library in $(ldd /bin/dash /bin/sleep "$(command -v env)" | grep -o '/[^ ]*\.so[^ ]*' | sort -u); do
-    mkdir -p "$root$(dirname "$library")" && cp "$library" "$root$library"
-  done
-  # The processes whose root is the scratch root, and what is mounted in it. Seen from inside
-  # another root (as make test-debian13 runs this), a run's root reads as the whole path from
-  # the machine's /, which ends in ours.
-  left_in_root() {
-    local dir=${1:-$root}
-    find /proc/[0-9]*/root -maxdepth 0 -lname "*$dir" 2>/dev/null || true
-    findmnt -rn -o TARGET | awk -v root="$dir" '$0 == root || index($0, root "/") == 1'
-  }
-
-  status=0
-  "$debian_root" run "$root" sh -c 'exit 7' || status=$?
-  [[ $status -eq 7 ]] || fail "run gave status $status for a command that exits with 7"
-  status=0
-  out=$("$debian_root" run "$root" sh -c 'sleep 1000 & exit 0' 2>&1) || status=$?
-  [[ $status -eq 1 && $out == *"processes left running in the root"*"sleep 1000"* ]] ||
-    fail "a command that left a process: status $status, '$out'"
-  wait_for '[[ -z $(left_in_root) ]]' || fail "the process left in the root runs on: $(left_in_root)"
-  echo "a process left running fails the run and ends with it"
-
-  "$debian_root" run "$root" sh -c ': >/tmp/started; exec sleep 1000' &
-  run=$!
-  wait_for '[[ -e $root/tmp/started ]]' || fail "the run did not start"
-  [[ -n $(left_in_root) ]] || fail "nothing of the run was seen in the root"
-  kill -KILL "$run"
-  wait "$run" 2>/dev/null || true
-  wait_for '[[ -z $(left_in_root) ]]' || fail "a run killed with SIGKILL left: $(left_in_root)"
-  echo "a run killed with SIGKILL left nothing running and nothing mounted"
-
-  rm -f "$root/tmp/"*
-  "$debian_root" run "$root" sh -c ': >/tmp/first; while [ ! -e /tmp/go ]; do sleep 0.05; done' &
-  first=$!
-  wait_for '[[ -e $root/tmp/first ]]' || fail "the first run did not start"
-  "$debian_root" run "$root" sh -c ': >/tmp/second' 2>"$scratch/second.log" &
-  second=$!
-  wait_for 'grep -q "waiting for the run that holds" "$scratch/second.log"' ||
-    fail "the second run did not wait for the first"
-  [[ ! -e $root/tmp/second ]] || fail "the second run ran beside the first"
-  : >"$root/tmp/go"
-  wait "$first" || fail "the first run failed"
-  wait "$second" || fail "the second run failed"
-  [[ -e $root/tmp/second ]] || fail "the second run did not run after the first"
-  echo "two runs in one root: the second waited for the first"
-
-  echo "== a check in a root keeps it when it fails or is stopped, and leaves nothing when it passes"
-  # The check's root is unpacked from the tarball that this mmdebstrap makes of the root of a
-  # few files.
-  mkdir -p "$scratch/bin"
-  printf '#!/bin/sh\n[ "$1" = --version ] && { echo fake; exit; }\nfor a; do case $a in *.tar.new) out=$a ;; esac; done\ntar -C "%s" -cf "$out" .\n' \
-    "$root" >"$scratch/bin/mmdebstrap"
-  chmod +x "$scratch/bin/mmdebstrap"
-  name=guards-${scratch##*/}
-  # What the checks keep goes with the test, whatever it found.
-  remove_kept() {
-    local kept
-    for kept in /var/tmp/ncubes-"$name".*; do "$debian_root" remove "$kept"; done
-    rm -rf --one-file-system "$scratch"
-  }
-  trap remove_kept EXIT
-  cat >"$scratch/check" <<CHECK
-#!/usr/bin/env bash
-set -euo pipefail
-. "$source_dir/scripts/lib.sh"
-root_check
-new_root $name bookworm
-echo "root: \$root"
-in_root sh -c "\$1"
-CHECK
-  chmod +x "$scratch/check"
-  # Ends what runs on in the root $1, which a check that works leaves nothing of.
-  end_in_root() {
-    local pids
-    mapfile -t pids < <(find /proc/[0-9]*/root -maxdepth 0 -lname "*$1" 2>/dev/null | cut -d/ -f3)
-    [[ ${#pids[@]} -eq 0 ]] || kill -KILL "${pids[@]}"
-  }
-  while IFS='|' read -r commands want said; do
-    PATH=$scratch/bin:$PATH NCUBES_APT_SOURCES=$apt "$scratch/check" "$commands" >"$scratch/check.log" 2>&1 &
-    check=$!
-    wait_for 'grep -q "^root: " "$scratch/check.log"' || fail "no root made: $(cat "$scratch/check.log")"
-    made=$(sed -n 's/^root: //p' "$scratch/check.log")
-    if [[ $said == stopped ]]; then
-      wait_for '[[ -e $made/tmp/started ]]' || fail "the check's command did not start"
-      kill -TERM "$check"
-      wait_for 'grep -q "stopped; kept" "$scratch/check.log"' ||
-        { fail "the check did not stop on TERM"; end_in_root "$made"; }
-    fi
-    status=0
-    wait "$check" || status=$?
-    out=$(cat "$scratch/check.log")
-    left=$(left_in_root "$made")
-    kept="check: $said; kept for a look: $made (sudo scripts/debian-root remove $made)"
-    if [[ -n $left ]]; then
-      fail "the check that $said left running or mounted: $left"
-      end_in_root "$made"
-    elif [[ $said == passed && ($status -ne 0 || -e $made || $out == *kept*) ]]; then
-      fail "a check that passed: status $status, its root $made left: $out"
-    elif [[ $said != passed && ($status -ne $want || ! -x $made/bin/sh || $out != *"$kept"*) ]]; then
-      fail "a check that $said: status $status, its root $made: $out"
-    elif [[ $said == passed ]]; then
-      echo "$commands: passed, and nothing of its root is left"
-    else
-      echo "$commands: $said (status $status), its root kept and named"
-    fi
-    [[ ! -e $made ]] || NCUBES_LOCK_WAIT=20 "$debian_root" remove "$made" || fail "could not remove $made"
-  done <<'CASES'
-exit 3|3|failed
-true|0|passed
-: >/tmp/started; exec sleep 1000|143|stopped
-CASES
-  "$debian_root" remove "$root"
-  [[ ! -e $root ]] || fail "remove left the root"
-
   echo "== root on a checkout another user owns"
   owned=$scratch/owned
   git clone -q "$source_dir" "$owned"
@@ -281,4 +153,4 @@ CASES
 fi
 
 [[ $failures -eq 0 ]] || { echo "$failures failures"; exit 1; }
-echo "all refused, and nothing of the runs left"
+echo "all refused"
