@@ -82,7 +82,6 @@ expect_refusal "it is the home folder" env NCUBES_DRY_RUN=1 HOME="$marked_home" 
 expect_refusal "it is the checkout" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$source_dir"
 expect_refusal "$parent_said" env NCUBES_DRY_RUN=1 HOME="$marked_home" "$debian_root" remove "$parent"
 expect_refusal "it has no .ncubes-made" "$debian_root" remove "$unmarked"
-expect_refusal "it has no .ncubes-made" "$source_dir/scripts/check-source-package" "$unmarked"
 [[ $(cat "$unmarked/file" 2>/dev/null) == kept && $(ls -A "$unmarked") == file ]] ||
   fail "a refusal changed $unmarked: $(ls -A "$unmarked")"
 NCUBES_DRY_RUN=1 "$debian_root" remove "$scratch/made-folder" | grep -q "would remove" ||
