@@ -166,8 +166,8 @@ profile-web:
 package-web: web
 	scripts/make-web-zip $(WEB_DIR) $(WEB_DIR)/ncubes-$$(cmake -DSOURCE_DIR=. -P cmake/version.cmake)-web.zip
 
-# make test as a newcomer on Debian 13 runs it: in a root made by debootstrap (kept between runs
-# in /var/cache/ncubes/), on a clean clone of HEAD, with fresh build folders. DEBIAN13_TARGETS
+# make test as a newcomer on Debian 13 runs it: in a fresh autopkgtest testbed unpacked from a
+# tarball of Debian 13 (kept in /var/cache/ncubes/), on a clean clone of HEAD. DEBIAN13_TARGETS
 # names other targets to run there instead.
 DEBIAN13_TARGETS ?= test
 test-debian13:
@@ -273,11 +273,13 @@ bench-plot: bench
 
 # The build folders go; it says which it removed and what it leaves: make release's artefacts,
 # and outside the tree the Debian roots the Debian checks keep (docs/debian.md says how those go).
-CLEAN_DIRS := $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(WEB_DIR) $(PACKAGE_DIR) build-release \
-	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR) $(SOURCE_PACKAGE_DIR) $(WEB_PROFILE_DIR)
+# Each once ($(sort) drops a folder named twice), never across into another file system.
+CLEAN_DIRS := $(sort $(BUILD_DIR) $(SANITIZED_DIR) $(WINDOWS_DIR) $(WEB_DIR) $(PACKAGE_DIR) build-release \
+	$(REPRODUCIBLE_DIR) $(ARM64_DIR) $(PACKAGE_ARM64_DIR) $(SOURCE_PACKAGE_DIR) build-package-install \
+	$(WEB_PROFILE_DIR))
 clean:
 	@removed=""; for dir in $(CLEAN_DIRS); do \
-		if [ -e "$$dir" ]; then rm -rf "$$dir" && removed="$$removed $$dir/"; fi; \
+		if [ -e "$$dir" ]; then rm -rf --one-file-system -- "$$dir" && removed="$$removed $$dir/"; fi; \
 	done; echo "make clean: removed$${removed:- nothing (no build folder was there)}"
 	@echo "make clean: kept $(DIST_DIR)/ (make release's artefacts) and, outside the tree, the Debian" \
-		"roots in /var/cache/ncubes/ (docs/debian.md says how they go)"
+		"root tarballs in /var/cache/ncubes/ (docs/debian.md says how they go)"

@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # What every script of scripts/ needs, sourced first thing (`. "$(dirname "$0")/lib.sh"`): the
 # error and exit, root, the top of the tree, locks, stamps and the caches they keep, a guarded
-# removal, apt's sources, a commit put into a folder, a reproducible zip, and what the checks in
-# Debian roots share. It sets nothing else up: each script says `set -euo pipefail`.
+# removal, apt's mirror, Debian root tarballs, a commit put into a folder, a case of tests/fresh
+# run by autopkgtest, and a reproducible zip. It sets nothing else up: each script says
+# `set -euo pipefail`.
 
 script_name=${0##*/}
 # The top of the tree: the folder above this file's.
@@ -21,9 +22,11 @@ needs_root() {
 # Root running git in a checkout that another user owns: git refuses the checkout as of dubious
 # ownership. The checkout is marked safe for this script's git commands alone (the command line
 # scope, which git's clones do not pass on to the upload-pack they start: clone_commit gives its
-# own), never in a configuration file.
+# own), never in a configuration file; what the caller set so stays, with this added after it.
 if [[ $(id -u) -eq 0 && $(stat -c %u "$top") -ne 0 ]]; then
-  export GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0=$top
+  git_config=${GIT_CONFIG_COUNT:-0}
+  export GIT_CONFIG_COUNT=$((git_config + 1)) "GIT_CONFIG_KEY_$git_config=safe.directory" \
+    "GIT_CONFIG_VALUE_$git_config=$top"
 fi
 
 # lock FILE: holds FILE's lock until the script exits; a second run that asks for it waits for
@@ -64,15 +67,15 @@ stamp_write() {
   stamp_hash "$@" >"$stamp"
 }
 
-# cache_to_make DIR INPUT...: for the folder DIR, a cache made from the inputs: takes its lock
-# (DIR.lock) and says whether it is to be made, with status 1 when its stamp (DIR.stamp) holds
-# the hash of these inputs; else it takes the stamp away, for stamp_write to write again once the
+# cache_kept DIR INPUT...: for the folder DIR, a cache made from the inputs: takes its lock
+# (DIR.lock) and says whether it is kept, status 0, when its stamp (DIR.stamp) holds the hash of
+# these inputs; else (status 1) it takes the stamp away, for stamp_write to write again once the
 # cache is made, and gives DIR new and empty (make_folder).
-cache_to_make() {
+cache_kept() {
   local dir=$1
   shift
   lock "$dir.lock"
-  ! stamp_fresh "$dir.stamp" "$@" || return 1
+  ! stamp_fresh "$dir.stamp" "$@" || return 0
   if [[ -e $dir.stamp ]]; then
     echo "$script_name: $dir was made otherwise than this script now makes it: made anew"
     # One made before the scripts marked their folders: its stamp says they made it.
@@ -81,16 +84,17 @@ cache_to_make() {
   rm -f "$dir.stamp"
   # Called as a condition, where set -e does not stop a failure.
   make_folder "$dir" || fail "could not make $dir"
+  return 1
 }
 
 # Every folder a script makes to remove again carries this file; a removal refuses a folder
 # without it.
 made_marker=.ncubes-made
 
-# not_made_here DIR: why DIR is not to be removed or run in (and status 0), or nothing (and
-# status 1) when it is a folder the scripts made. Refused: /, the home folder, the checkout, a
-# folder holding one of them, and any folder without the marker.
-not_made_here() {
+# ours DIR: whether DIR is a folder the scripts made (status 0); else (status 1) it says why it
+# is not to be removed or run in. Refused: /, the home folder, the checkout, a folder holding
+# one of them, and any folder without the marker.
+ours() {
   local real home
   real=$(realpath -m -- "$1")
   home=$(realpath -m -- ~)
@@ -103,15 +107,16 @@ not_made_here() {
   elif [[ ! -f $real/$made_marker ]]; then
     echo "it has no $made_marker: no script here made it"
   else
-    return 1
+    return 0
   fi
+  return 1
 }
 
 # made_here DIR VERB: stops, saying why, unless DIR is missing or a folder the scripts made, to
 # VERB it ("remove", "run in").
 made_here() {
   local why
-  [[ ! -e $1 ]] || ! why=$(not_made_here "$1") || fail "will not $2 $1: $why"
+  [[ ! -e $1 ]] || why=$(ours "$1") || fail "will not $2 $1: $why"
 }
 
 # make_folder DIR: a new, empty folder DIR that remove_folder may remove again; what was there
@@ -137,44 +142,74 @@ remove_folder() {
   rm -rf --one-file-system -- "$1"
 }
 
-# deb822_stanzas FILE...: the enabled stanzas of apt's .sources files, each file read on its
-# own (a file without a blank line at its end does not run into the next), their comments left
-# out, each stanza followed by a blank line.
-deb822_stanzas() {
-  local file
-  for file in "$@"; do
-    [[ -f $file ]] || continue
-    awk 'BEGIN { RS = ""; FS = "\n" }
-      {
-        enabled = 1; out = ""
-        for (i = 1; i <= NF; i++) {
-          if ($i ~ /^[[:space:]]*#/) continue
-          if (tolower($i) ~ /^enabled:[[:space:]]*no[[:space:]]*$/) enabled = 0
-          out = out $i "\n"
-        }
-        if (enabled && out != "") printf "%s\n", out
-      }' "$file"
-  done
+# apt_mirror SUITE: the URI of the first of this machine's apt sources (one-line or deb822, as
+# apt reads them) that gives SUITE's binary packages, or else of the one that gives this machine's
+# own release in the same way (a Debian mirror serves every suite; SUITE-security from the
+# security mirror). NCUBES_APT_SOURCES names another folder than /etc/apt to read them from.
+apt_mirror() {
+  local suite=$1 kind="" own
+  [[ $suite != *-security ]] || kind=-security
+  # shellcheck source=/dev/null  # the machine's own file, read for its release's name
+  own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  # shellcheck disable=SC2016  # the $(...) are apt's fields
+  apt-get -o Dir::Etc="${NCUBES_APT_SOURCES:-/etc/apt}" --no-release-info indextargets \
+    --format '$(RELEASE) $(REPO_URI)' 'Identifier: Packages' |
+    awk -v suite="$suite" -v own="${own:+$own$kind}" '
+      $1 == suite && first == "" { first = $2 }
+      $1 == own && other == "" { other = $2 }
+      END { if (first != "") print first; else if (other != "") print other }'
 }
 
-# deb_uris_for SUITE: the URIs of this machine's apt sources (one-line and deb822) that give
-# SUITE's binary packages. NCUBES_APT_SOURCES names another folder than /etc/apt for the files.
-deb_uris_for() {
-  local apt=${NCUBES_APT_SOURCES:-/etc/apt}
-  cat "$apt/sources.list" "$apt"/sources.list.d/*.list 2>/dev/null |
-    awk -v suite="$1" '$1 == "deb" {
-      for (i = 2; i < NF; ++i) if ($i !~ /^\[/ && $i ~ /:\/\//) { if ($(i + 1) == suite) print $i; break } }'
-  deb822_stanzas "$apt"/sources.list.d/*.sources | awk -v suite="$1" 'BEGIN { RS = ""; FS = "\n" }
-    {
-      deb = found = 0; uri = ""
-      for (i = 1; i <= NF; i++) {
-        n = split($i, w, /[[:space:]]+/); key = tolower(w[1])
-        if (key == "types:") for (j = 2; j <= n; j++) if (w[j] == "deb") deb = 1
-        if (key == "uris:") uri = w[2]
-        if (key == "suites:") for (j = 2; j <= n; j++) if (w[j] == suite) found = 1
-      }
-      if (deb && found && uri != "") print uri
-    }'
+# root_tarball [--arch=ARCH] [--variant=VARIANT] SUITE [PACKAGE...]: prints the path of a
+# tarball of a Debian root that mmdebstrap made: SUITE (bookworm, trixie) for ARCH (this
+# machine's unless given), VARIANT (minbase unless given; extract for files alone, as a sysroot
+# wants them) with the packages and what they depend on, and SUITE-updates and SUITE-security
+# as a newcomer's machine has them, all from the mirror of this machine's own apt sources.
+# Cached in $NCUBES_ROOT_CACHE (/var/cache/ncubes/roots unless set), named by what it is made
+# of: the suite, the architecture, the variant, the sorted packages, the mirrors and
+# mmdebstrap's version (an edit of our scripts rebuilds nothing); made anew when older than a
+# week (the suite's updates move on). Made under a lock and written beside its name, then moved
+# there whole: a half-made tarball never counts. What it says goes to stderr.
+root_tarball() {
+  local arch variant=minbase suite include mirror security key tarball start
+  arch=$(dpkg --print-architecture)
+  while [[ ${1:-} == --* ]]; do
+    case $1 in
+      --arch=*) arch=${1#*=} ;;
+      --variant=*) variant=${1#*=} ;;
+      *) fail "root_tarball: unknown option $1" ;;
+    esac
+    shift
+  done
+  suite=${1:?root_tarball: no suite}
+  shift
+  include=$(printf '%s\n' "$@" | sed '/^$/d' | sort -u | paste -sd, -)
+  mirror=$(apt_mirror "$suite")
+  [[ -n $mirror ]] || fail "no Debian mirror in this machine's apt sources"
+  security=$(apt_mirror "$suite-security")
+  command -v mmdebstrap >/dev/null || "$top/scripts/install-deps" debian-root >&2
+  key=$(printf '%s\n' "$suite" "$arch" "$variant" "$include" "$mirror" "$security" \
+    "$(mmdebstrap --version)" | sha256sum | cut -c1-16)
+  tarball=${NCUBES_ROOT_CACHE:-/var/cache/ncubes/roots}/$suite-$arch-$variant-$key.tar
+  lock "$tarball.lock"
+  if [[ -f $tarball && -n $(find "$tarball" -mtime -7) ]]; then
+    echo "$tarball"
+    return 0
+  fi
+  echo "== mmdebstrap --variant=$variant --architectures=$arch $suite${include:+ --include=$include}" \
+    "(mirror from this machine's apt sources)" >&2
+  start=$SECONDS
+  rm -f "$tarball.new"
+  # --format=tar: the tarball's name does not say its format.
+  mmdebstrap --quiet --format=tar --variant="$variant" --architectures="$arch" \
+    ${include:+--include="$include"} "$suite" "$tarball.new" \
+    "deb $mirror $suite main" "deb $mirror $suite-updates main" \
+    ${security:+"deb $security $suite-security main"} >"$tarball.log" 2>&1 ||
+    { tail -n 20 "$tarball.log" >&2; rm -f "$tarball.new"; fail "mmdebstrap $suite failed"; }
+  rm -f "$tarball.log"
+  mv "$tarball.new" "$tarball"
+  echo "   made in $((SECONDS - start)) s, $(du -h "$tarball" | cut -f1): $tarball" >&2
+  echo "$tarball"
 }
 
 # put_commit DIR: the files of the commit checked out (HEAD: what is not committed is not
@@ -199,6 +234,32 @@ clone_commit() {
   echo "/$made_marker" >>"$1/.git/info/exclude"
 }
 
+# fresh_case CASE TARBALL [AUTOPKGTEST_OPTION...]: runs tests/fresh/CASE with autopkgtest in a
+# fresh testbed that autopkgtest-virt-unshare unpacks from TARBALL (root_tarball), on a clean
+# clone of HEAD, in a new folder /var/tmp/ncubes-CASE.XXXXXX (the clone, autopkgtest's log and
+# output). It goes when the case passes; else it stays for a look, named with the command that
+# removes it. The options go to autopkgtest (--shell-fail: a shell in the testbed of a failure).
+fresh_case() {
+  local name=$1 tarball=$2 work status=0
+  shift 2
+  work=$(mktemp -d "/var/tmp/ncubes-$name.XXXXXX")
+  touch "$work/$made_marker"
+  clone_commit "$work/tree"
+  # A built tree to autopkgtest (it has debian/files): run as it is, nothing built first.
+  : >"$work/tree/debian/files"
+  echo /debian/files >>"$work/tree/.git/info/exclude"
+  echo "== $name: autopkgtest on ${tarball##*/}, in $work"
+  "$top/scripts/with-subids" autopkgtest --override-control="$work/tree/tests/fresh/control" \
+    --test-name="$name" --output-dir="$work/out" "$@" "$work/tree" \
+    -- unshare --tarball "$tarball" 2>&1 | tee "$work/autopkgtest.log" || status=$?
+  if [[ $status -ne 0 ]]; then
+    echo "$script_name: $name failed (autopkgtest status $status); kept for a look: $work" \
+      "(sudo scripts/debian-root remove $work)" >&2
+    return 1
+  fi
+  remove_folder "$work"
+}
+
 # zip_folder DIR ZIP: the folder DIR, under its own name, packed into ZIP the same, byte for
 # byte, wherever it is made: the members in sorted order with the permissions they have, no
 # owner or extra time fields, and all with one time, SOURCE_DATE_EPOCH when set, else the last
@@ -213,62 +274,4 @@ zip_folder() {
   (cd "$dir/.." && find "${dir##*/}" -print | LC_ALL=C sort | TZ=UTC zip -q -X -9 -@ "$zip.new")
   mv "$zip.new" "$zip"
   echo "$zip"
-}
-
-# The checks in Debian roots (test-fresh, check-package-install, check-source-package,
-# test-debian13) start with root_check. From then on, what they make (new_root, check_made) is
-# removed when the check passes, and kept for a look when it fails or is stopped (Ctrl-C,
-# TERM), each kept path named with the command that removes it.
-check_paths=()
-root_run=""  # the run in a root that in_root waits for
-root_check() {
-  trap root_check_exit EXIT
-  trap 'root_check_stop 130' INT
-  trap 'root_check_stop 143' TERM
-}
-root_check_stop() {
-  [[ -z $root_run ]] || { kill -TERM "$root_run" 2>/dev/null; wait "$root_run" || true; }
-  exit "$1"
-}
-root_check_exit() {
-  local status=$? path how=failed
-  [[ $status -ne 130 && $status -ne 143 ]] || how=stopped
-  for path in "${check_paths[@]}"; do
-    [[ -e $path ]] || continue
-    if [[ $status -eq 0 ]]; then
-      "$top/scripts/debian-root" remove "$path" || status=$?
-    else
-      echo "$script_name: $how; kept for a look: $path (sudo scripts/debian-root remove $path)" >&2
-    fi
-  done
-  exit "$status"
-}
-
-# check_made PATH: PATH (a root, a clone) is the check's, to remove when it passes. A part of
-# the check that passed may remove it before (scripts/debian-root remove).
-check_made() { check_paths+=("$1"); }
-
-# new_root NAME SUITE [PACKAGE...]: a fresh root of SUITE with the packages (scripts/debian-root
-# make) in a new folder /var/tmp/ncubes-NAME.XXXXXX, whose path goes into $root.
-new_root() {
-  root=$(mktemp -d "/var/tmp/ncubes-$1.XXXXXX")
-  touch "$root/$made_marker"
-  check_made "$root"
-  "$top/scripts/debian-root" make "$2" "$root" "${@:3}"
-}
-
-# in_root COMMAND...: runs COMMAND in the root $root (scripts/debian-root run) and gives its
-# status; a stop of the check ends the run. In a subshell (a command substitution, a pipeline),
-# where the check's traps are not set, it runs in the foreground, and a Ctrl-C reaches it there.
-in_root() {
-  if [[ $BASH_SUBSHELL -gt 0 ]]; then
-    "$top/scripts/debian-root" run "$root" "$@"
-    return
-  fi
-  local status=0
-  "$top/scripts/debian-root" run "$root" "$@" &
-  root_run=$!
-  wait "$root_run" || status=$?
-  root_run=""
-  return "$status"
 }

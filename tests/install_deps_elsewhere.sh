@@ -3,7 +3,8 @@
 # with this machine's programs but without apt-get, dpkg-query and icotool (the one program of
 # the pictures set it then lacks), and the stand-ins the case adds, and checks its status and
 # what it says. Stand-ins for apt-get and dpkg-query record what they were asked and install
-# nothing.
+# nothing; beside them Debian's own dpkg-checkbuilddeps reads the case's dpkg status file, which
+# holds what the case says is installed.
 #
 #     tests/install_deps_elsewhere.sh SOURCE_DIR
 set -euo pipefail
@@ -25,28 +26,32 @@ stand_in() {
 }
 
 failures=0
-# check_case NAME OS_RELEASE STAND_INS STATUS TEXT [SET]: OS_RELEASE is the file's text ("none"
-# for no file), STAND_INS the programs the case adds (icotool, apt, darwin), STATUS the exit
-# status wanted and TEXT what its output must hold, for the set SET (pictures).
+# check_case NAME OS_RELEASE STAND_INS STATUS TEXT [SET [INSTALLED]]: OS_RELEASE is the file's
+# text ("none" for no file), STAND_INS the programs the case adds (icotool, apt, darwin), STATUS
+# the exit status wanted and TEXT what its output must hold ("-": nothing at all, and nothing
+# asked of apt-get), for the set SET (pictures); INSTALLED is the dpkg status file's text.
 check_case() {
   local name=$1 os_release=$2 stand_ins=$3 want_status=$4 want_text=$5 set=${6:-pictures}
   local status=0 out
   case_dir=$work/$name
-  mkdir -p "$case_dir"
+  mkdir -p "$case_dir/dpkg"
+  printf '%s' "${7:-}" >"$case_dir/dpkg/status"
   [[ $os_release == none ]] || printf '%s\n' "$os_release" >"$case_dir/os-release"
   [[ $stand_ins != *icotool* ]] || stand_in icotool 'exit 0'
   if [[ $stand_ins == *apt* ]]; then
-    stand_in apt-get "echo \"apt-get \$*\" >>'$case_dir/asked'"
+    stand_in apt-get "[ \"\$1\" = --version ] || echo \"apt-get \$*\" >>'$case_dir/asked'"
     # The stand-in's own $1, kept for it by the single quotes.
     # shellcheck disable=SC2016
     stand_in dpkg-query '[ "$1" = --version ]'
     stand_in sudo 'exec "$@"'
+    stand_in dpkg-checkbuilddeps "exec /usr/bin/dpkg-checkbuilddeps --admindir='$case_dir/dpkg' \"\$@\""
   fi
   [[ $stand_ins != *darwin* ]] || stand_in uname 'echo Darwin'
   out=$(env PATH="$case_dir:$work/machine" NCUBES_OS_RELEASE="$case_dir/os-release" \
     "$source_dir/scripts/install-deps" "$set" 2>&1) || status=$?
   [[ ! -f $case_dir/asked ]] || out+=$'\n'$(cat "$case_dir/asked")
-  if [[ $status -ne $want_status || $out != *"$want_text"* ]]; then
+  if [[ $status -ne $want_status || ($want_text == - && -n $out) ||
+        ($want_text != - && $out != *"$want_text"*) ]]; then
     echo "FAIL $name: status $status (want $want_status), output lacks '$want_text':"
     printf '%s\n' "$out" | sed 's/^/    /'
     failures=$((failures + 1))
@@ -74,8 +79,23 @@ check_case fedora-windows 'ID=fedora' icotool 1 \
 check_case debian-without-apt 'ID=debian' "" 1 "with Debian's apt that is:
   sudo apt-get install icoutils"
 # Debian's derivatives keep apt: the stand-in apt-get is asked for the set.
-check_case ubuntu $'ID=ubuntu\nID_LIKE=debian' apt 0 "apt-get -o DPkg::Lock::Timeout=900 install -y -qq g++ cmake make"
-check_case raspberry-pi-os $'ID=raspbian\nID_LIKE=debian' apt 0 "imagemagick icoutils"
+check_case ubuntu $'ID=ubuntu\nID_LIKE=debian' apt 0 "apt-get -o DPkg::Lock::Timeout=900 satisfy -y -qq g++,cmake,make,"
+check_case raspberry-pi-os $'ID=raspbian\nID_LIKE=debian' apt 0 "installing g++ cmake make"
+# Debian with all of web-test installed but npm: another vendor's nodejs that provides npm
+# satisfies the set, Debian's own nodejs does not.
+installed=$(for package in $("$source_dir/scripts/install-deps" --list web-test); do
+  [[ $package == npm ]] ||
+    printf 'Package: %s\nStatus: install ok installed\nVersion: 1\nArchitecture: all\n\n' "$package"
+done)$'\n\n'
+check_case nodejs-provides-npm 'ID=debian' apt 0 - web-test "${installed}Package: nodejs
+Status: install ok installed
+Version: 20
+Architecture: all
+Provides: npm
+"
+check_case nodejs-without-npm 'ID=debian' apt 0 "installing npm
+apt-get -o DPkg::Lock::Timeout=900 update -qq
+apt-get -o DPkg::Lock::Timeout=900 satisfy -y -qq npm" web-test "$installed"
 # A system of another kind that has apt-get and dpkg-query all the same checks, as elsewhere.
 check_case fedora-with-dpkg 'ID=fedora' apt 1 "sudo dnf install icoutils"
 

@@ -9,10 +9,14 @@
 #                                                  flags change (CI=true's -DNCUBES_WERROR=ON)
 #     tests/script_caches.sh SOURCE_DIR wine       scripts/wine-prefix makes its prefix again
 #                                                  when the script changes, and keeps it else
+#     tests/script_caches.sh SOURCE_DIR tarballs   lib.sh's root_tarball: one tarball per suite,
+#                                                  package set (in any order) and mmdebstrap
+#                                                  version, none for an edit of the scripts, and
+#                                                  a half-made one never counts
 # wait_for's conditions and the helpers' scripts are evaluated later, by them: single quotes.
 # shellcheck disable=SC2016
 set -euo pipefail
-source_dir=$(cd "${1:?usage: $0 SOURCE_DIR stamps|configure|wine}" && pwd -P)
+source_dir=$(cd "${1:?usage: $0 SOURCE_DIR stamps|configure|wine|tarballs}" && pwd -P)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -133,8 +137,65 @@ run kept
 EOF
 }
 
+tarballs() {
+  # A copy of the scripts, so that they can change; an mmdebstrap that notes each tarball it
+  # makes, says the version in $scratch/version, and fails half-way when $scratch/break is there.
+  cp -r "$source_dir/scripts" "$scratch/scripts"
+  mkdir -p "$scratch/bin" "$scratch/apt/sources.list.d"
+  printf 'deb http://mirror.example/debian %s main\n' bookworm trixie >"$scratch/apt/sources.list"
+  cat >"$scratch/bin/mmdebstrap" <<EOF
+#!/bin/sh
+[ "\$1" = --version ] && { cat "$scratch/version"; exit; }
+for a; do case \$a in *.tar.new) out=\$a ;; esac; done
+echo half >"\$out"
+[ -e "$scratch/break" ] && exit 1
+echo made >>"$scratch/made.log"
+echo whole >"\$out"
+EOF
+  chmod +x "$scratch/bin/mmdebstrap"
+  echo 'mmdebstrap 1.0' >"$scratch/version"
+  local step packages said tarball
+  while read -r step want packages; do
+    case $step in
+      edit-script) echo "# changed" >>"$scratch/scripts/lib.sh"; continue ;;
+      new-version) echo 'mmdebstrap 2.0' >"$scratch/version"; continue ;;
+      break) : >"$scratch/break"; continue ;;
+      mend) rm "$scratch/break"; continue ;;
+    esac
+    : >"$scratch/made.log"
+    # shellcheck disable=SC2086  # the packages, one word each
+    tarball=$(PATH=$scratch/bin:$PATH NCUBES_ROOT_CACHE=$scratch/cache NCUBES_APT_SOURCES=$scratch/apt \
+      bash -c '. "$1/lib.sh"; root_tarball "${@:2}"' _ "$scratch/scripts" "$step" $packages 2>/dev/null) ||
+      tarball=failed
+    if [[ $tarball == failed ]]; then
+      said=failed
+    elif [[ -s $scratch/made.log ]]; then
+      said=made
+    else
+      said=kept
+    fi
+    [[ $said == "$want" ]] || fail "$step $packages: the tarball was $said, not $want"
+    [[ $said == failed || $(cat "$tarball") == whole ]] || fail "$step $packages: $tarball is not whole"
+    echo "$step $packages: $said${tarball:+ (${tarball##*/})}"
+  done <<'EOF'
+bookworm made git make
+bookworm kept make git
+bookworm made git make ca-certificates
+trixie made git make
+edit-script
+bookworm kept git make
+new-version
+bookworm made git make
+break
+bookworm failed xvfb
+bookworm failed xvfb
+mend
+bookworm made xvfb
+EOF
+}
+
 case ${2:-} in
-  stamps | configure | wine) "$2" ;;
-  *) echo "usage: $0 SOURCE_DIR stamps|configure|wine" >&2; exit 2 ;;
+  stamps | configure | wine | tarballs) "$2" ;;
+  *) echo "usage: $0 SOURCE_DIR stamps|configure|wine|tarballs" >&2; exit 2 ;;
 esac
 [[ $failures -eq 0 ]] || { echo "$failures failures"; exit 1; }
