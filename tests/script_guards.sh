@@ -150,6 +150,12 @@ else
   [[ -f $scratch/clone/scripts/lib.sh && ! -e $marked_home/.gitconfig ]] ||
     fail "the clone is missing, or a git configuration was written: $(ls -A "$marked_home")"
   echo "the scripts' git took the checkout nobody owns, and cloned it, with no configuration written"
+  # What the caller gave git on the command line's scope stays beside it.
+  out=$(GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=user.name GIT_CONFIG_VALUE_0=caller bash -c \
+    '. "$1/scripts/lib.sh"; git -C "$top" rev-parse -q HEAD >/dev/null && git -C "$top" config user.name' \
+    _ "$owned" 2>&1) || fail "with the caller's GIT_CONFIG_*, the library's git refused the checkout: $out"
+  [[ $out == caller ]] || fail "the library's git lost the caller's user.name: '$out'"
+  echo "the caller's GIT_CONFIG_* kept: user.name is still $out"
 fi
 
 [[ $failures -eq 0 ]] || { echo "$failures failures"; exit 1; }

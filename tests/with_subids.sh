@@ -8,6 +8,10 @@
 set -euo pipefail
 source_dir=${1:?usage: $0 SOURCE_DIR}
 [[ $(id -u) -eq 0 ]] || { echo "not root: skipped"; exit 77; }
+# Where root has no range, with-subids mounts over the files in a mount namespace, which a plain
+# chroot (its / no mount point) cannot make.
+grep -qs '^root:' /etc/subuid && grep -qs '^root:' /etc/subgid || unshare --mount true 2>/dev/null ||
+  { echo "no mount namespace here (/ is no mount point, as in a plain chroot): skipped"; exit 77; }
 before=$(cat /etc/subuid /etc/subgid | sha256sum)
 # The inner shell's own variables and commands.
 # shellcheck disable=SC2016
