@@ -35,20 +35,27 @@ expect_failure() {
   fi
 }
 
-# An Xvfb of its own, without GLX, on the display number it picks; its number is read with a
-# deadline.
+# An Xvfb of its own, as the tests start theirs: on its socket file in this /tmp alone (no port,
+# no abstract socket), on the first number with no lock file here and no other server on its
+# abstract socket; each wait has a deadline.
 start_server() {
-  rm -f "$work/number" && mkfifo "$work/number"
-  exec 3<>"$work/number"
-  Xvfb -displayfd 3 -nolisten tcp "$@" >/dev/null 2>&1 &
-  server=$!
-  local number
-  if ! read -r -t 30 number <&3; then
-    echo "troubleshooting: Xvfb $* gave no display number in 30 s" >&2
+  local number tries
+  for ((number = 0; number < 1000; ++number)); do
+    if [[ -e /tmp/.X$number-lock ]] || grep -q "@/tmp/.X11-unix/X$number\$" /proc/net/unix; then
+      continue
+    fi
+    Xvfb ":$number" -nolisten tcp -nolisten local "$@" >/dev/null 2>&1 &
+    server=$!
+    for ((tries = 0; tries < 300; ++tries)); do  # up to 30 s
+      DISPLAY=:$number xdotool getdisplaygeometry >/dev/null 2>&1 && display=:$number && return
+      kill -0 "$server" 2>/dev/null || continue 2  # another server took the number first
+      sleep 0.1
+    done
+    echo "troubleshooting: Xvfb $* did not accept clients on :$number in 30 s" >&2
     exit 1
-  fi
-  exec 3>&-
-  display=:$number
+  done
+  echo "troubleshooting: Xvfb $* found no free display number" >&2
+  exit 1
 }
 
 expect_failure env -u DISPLAY ncubes
@@ -57,7 +64,7 @@ mkdir -p "$work/tree/build"
 ln -s "$build/ncubes" "$work/tree/build/ncubes"
 (cd "$work/tree" && expect_failure env -u DISPLAY build/ncubes)
 # Nothing listens on TCP port 6999 of this machine but an X server of display 999, which the
-# tests never start (they let Xvfb pick its number and listen on no port).
+# tests never start (their servers listen on no port).
 expect_failure ncubes -display 127.0.0.1:999
 start_server -extension GLX -screen 0 320x240x24
 expect_failure env DISPLAY="$display" ncubes

@@ -44,7 +44,9 @@ class Desktop {
   std::string log() const;
 
  private:
-  void startManager(const std::vector<std::string> &argv);
+  // Starts the window manager or compositor; `ownNetwork` gives it a network namespace of its
+  // own.
+  void startManager(const std::vector<std::string> &argv, bool ownNetwork = false);
   bool managerEnded();
   void waitForOpenbox();
   void connectToXwayland();

@@ -71,7 +71,13 @@ bool savePng(const Image &image, const std::string &path);
 // says why.
 bool loadPng(const std::string &path, Image *image, std::string *error = nullptr);
 
-// An Xvfb server on a display number it picks itself; stopped when this object goes.
+// Whether a server answers on the abstract socket of display `number` ("N"): one socket for the
+// whole network namespace, whatever each process's /tmp holds. Clients try it before the
+// socket file in /tmp, so a number answered there is another server's for them.
+bool abstractSocketAnswers(const std::string &number);
+
+// An Xvfb server on a display number it picks itself, reached only through its socket file in
+// this /tmp; stopped when this object goes.
 class VirtualDisplay {
  public:
   explicit VirtualDisplay(int width = 640, int height = 480);
