@@ -12,8 +12,9 @@ build=$(realpath "$1")
 page=$2
 sources=$(realpath "$3")
 work=$(mktemp -d "${TMPDIR:-/tmp}/troubleshooting.XXXXXX")
-server=
+server='' holder=''
 cleanup() {
+  [[ -z $holder ]] || kill "$holder" 2>/dev/null
   [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
   rm -rf "$work"
 }
@@ -35,20 +36,40 @@ expect_failure() {
   fi
 }
 
+# Holds the abstract socket of display $1 (bound, never listened on) while this shell runs, so
+# that a server started with -displayfd, which takes no lock file and looks at abstract sockets
+# alone, passes the number by, while clients trying it are refused and go on to the socket
+# file. Sets holder to the holding process; none when the name is bound already (another root
+# holds the number so).
+hold_number() {
+  holder=$(perl -MSocket -e '
+    socket(my $s, AF_UNIX, SOCK_STREAM, 0) || exit;
+    bind($s, pack_sockaddr_un("\0/tmp/.X11-unix/X$ARGV[0]")) || exit;
+    defined(my $pid = fork()) || exit;
+    if ($pid) { print "$pid\n"; exit }
+    close STDOUT;
+    sleep 1 while kill 0, $ARGV[1];' "$1" "$$")
+}
+
 # An Xvfb of its own, as the tests start theirs: on its socket file in this /tmp alone (no port,
 # no abstract socket), on the first number with no lock file here and no other server on its
 # abstract socket; each wait has a deadline.
 start_server() {
   local number tries
   for ((number = 0; number < 1000; ++number)); do
-    if [[ -e /tmp/.X$number-lock ]] || grep -q "@/tmp/.X11-unix/X$number\$" /proc/net/unix; then
+    # (In /proc/net/unix a listening socket has the flags 00010000.)
+    if [[ -e /tmp/.X$number-lock ]] ||
+      awk -v name="@/tmp/.X11-unix/X$number" '$4 == "00010000" && $8 == name { found = 1 } END { exit !found }' /proc/net/unix; then
       continue
     fi
+    [[ -z ${holder:-} ]] || kill "$holder"
+    hold_number "$number"
     Xvfb ":$number" -nolisten tcp -nolisten local "$@" >/dev/null 2>&1 &
     server=$!
     for ((tries = 0; tries < 300; ++tries)); do  # up to 30 s
-      DISPLAY=:$number xdotool getdisplaygeometry >/dev/null 2>&1 && display=:$number && return
-      kill -0 "$server" 2>/dev/null || continue 2  # another server took the number first
+      [[ $(tr -d ' ' 2>/dev/null <"/tmp/.X$number-lock") == "$server" ]] &&
+        DISPLAY=:$number xdotool getdisplaygeometry >/dev/null 2>&1 && display=:$number && return
+      kill -0 "$server" 2>/dev/null || continue 2  # it lost the number to another server
       sleep 0.1
     done
     echo "troubleshooting: Xvfb $* did not accept clients on :$number in 30 s" >&2

@@ -79,18 +79,13 @@ export const kBrowsers = {
   },
 };
 
-// Whether something accepts connections on the socket at `path`, tried until `deadline` (ms).
-async function socketAnswers(path, deadline) {
-  while (Date.now() < deadline) {
-    const answered = await new Promise((resolve) => {
-      const socket = createConnection({path});
-      socket.on('connect', () => { socket.destroy(); resolve(true); });
-      socket.on('error', () => resolve(false));
-    });
-    if (answered) return true;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  return false;
+// Whether something accepts connections on the socket at `path`.
+function socketAnswers(path) {
+  return new Promise((resolve) => {
+    const socket = createConnection({path});
+    socket.on('connect', () => { socket.destroy(); resolve(true); });
+    socket.on('error', () => resolve(false));
+  });
 }
 
 // Starts an Xvfb on display `number`: the server once it accepts clients, or null when it ended
@@ -105,8 +100,25 @@ async function startServer(number) {
   let errors = '';
   server.stderr.on('data', (data) => { errors += data; });
   const ended = new Promise((resolve) => server.on('exit', () => resolve('ended')));
-  const how = await Promise.race([
-    ended, socketAnswers(`/tmp/.X11-unix/X${number}`, Date.now() + kDeadline)]);
+  // Ready once the number's lock file names it and its socket answers: one that lost the
+  // number to another server ends by itself, while that one's socket answers meanwhile.
+  const lock = `/tmp/.X${number}-lock`;
+  const ours = () => {
+    try {
+      return Number(readFileSync(lock, 'utf8').trim()) === server.pid;
+    } catch {
+      return false;
+    }
+  };
+  const ready = (async () => {
+    const deadline = Date.now() + kDeadline;
+    while (Date.now() < deadline && server.exitCode === null && server.signalCode === null) {
+      if (ours() && await socketAnswers(`/tmp/.X11-unix/X${number}`)) return true;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    return false;
+  })();
+  const how = await Promise.race([ended, ready]);
   if (how === 'ended') return null;
   if (!how) {
     server.kill('SIGKILL');
@@ -122,7 +134,8 @@ export async function startXvfb() {
   let number = 0;
   for (; number < 1000 && !server; number += server ? 0 : 1) {
     const abstract = readFileSync('/proc/net/unix', 'utf8').split('\n')
-        .some((line) => line.endsWith(` @/tmp/.X11-unix/X${number}`));
+        .map((line) => line.trim().split(/\s+/))  // a listening socket's flags are 00010000
+        .some((fields) => fields[3] === '00010000' && fields[7] === `@/tmp/.X11-unix/X${number}`);
     if (!existsSync(`/tmp/.X${number}-lock`) && !abstract) server = await startServer(number);
   }
   if (!server) throw new Error('Xvfb found no free display number');

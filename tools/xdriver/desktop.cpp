@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -35,6 +36,8 @@ constexpr const char *kXwaylandListening = "xserver listening on display :";
 constexpr const char *kWestonOutputTitle = "Weston Compositor - screen0";
 // Display numbers looked at, from 0 up, for ones that other servers answer.
 constexpr int kDisplayNumbers = 1000;
+// Free display numbers whose abstract sockets are held while Weston takes one of them.
+constexpr size_t kHeldNumbers = 8;
 // How long a pointer motion of the compositor's seat may take to reach Xwayland.
 constexpr double kSeatPatience = 5.0;
 // How long one try of the compositor's placement waits for the seat's motion to arrive.
@@ -108,31 +111,55 @@ bool leaveNetwork() {
          writeOnce("/proc/self/gid_map", gid + " " + gid + " 1");
 }
 
-// Locks, with this process's pid as an X server's lock file holds it, the display numbers below
-// the first free one that another server answers on its abstract socket while no lock file in
-// this /tmp says so (a server started with -displayfd takes none); returns the lock files made.
-// Weston, which takes the first number without a lock file, then passes them by.
-std::vector<std::string> lockShadowedNumbers() {
-  std::vector<std::string> locks;
-  for (int n = 0; n < kDisplayNumbers; ++n) {
-    const std::string number = std::to_string(n);
-    const std::string lock = "/tmp/.X" + number + "-lock";
-    if (access(lock.c_str(), F_OK) == 0) continue;
-    if (!abstractSocketAnswers(number)) break;
-    const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-    if (fd < 0) continue;  // taken meanwhile
-    char pid[16];
-    const int size = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
-    const bool written = write(fd, pid, static_cast<size_t>(size)) == size;
-    close(fd);
-    if (written) locks.push_back(lock);
-  }
-  return locks;
+// Makes the lock file of display `number` as an X server does, naming this process; false
+// when it exists already.
+bool lockNumber(const std::string &lock) {
+  const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+  if (fd < 0) return false;
+  char pid[16];
+  const int size = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+  const bool written = write(fd, pid, static_cast<size_t>(size)) == size;
+  close(fd);
+  if (!written) unlink(lock.c_str());
+  return written;
 }
 
-void unlockNumbers(const std::vector<std::string> &locks) {
-  for (const std::string &lock : locks) unlink(lock.c_str());
-}
+// Display numbers kept from others while Weston, which takes the first number without a lock
+// file here, starts: the abstract sockets of the first kHeldNumbers numbers without one are
+// held (holdAbstractSocket), and the numbers before them that another server answers on its
+// abstract socket (one started with -displayfd takes no lock file) get a lock file naming this
+// process, which Weston passes by.
+struct HeldNumbers {
+  std::map<std::string, int> sockets;  // by number; -1 where the name was bound already
+  std::vector<std::string> locks;
+
+  HeldNumbers() {
+    for (int n = 0; n < kDisplayNumbers && sockets.size() < kHeldNumbers; ++n) {
+      const std::string number = std::to_string(n);
+      const std::string lock = "/tmp/.X" + number + "-lock";
+      if (access(lock.c_str(), F_OK) == 0) continue;
+      if (abstractSocketAnswers(number)) {
+        if (lockNumber(lock)) locks.push_back(lock);
+        continue;
+      }
+      sockets[number] = holdAbstractSocket(number);
+    }
+  }
+  // Gives up the lock files and every socket but the one of `kept` (":N"), which it returns.
+  int release(const std::string &kept = "") {
+    for (const std::string &lock : locks) unlink(lock.c_str());
+    locks.clear();
+    int held = -1;
+    for (const auto &[number, fd] : sockets) {
+      if (":" + number == kept)
+        held = fd;
+      else if (fd >= 0)
+        close(fd);
+    }
+    sockets.clear();
+    return held;
+  }
+};
 
 void fakeMotion(Display *display, int x, int y) {
   XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
@@ -169,9 +196,10 @@ Desktop::Desktop(DesktopKind kind, int width, int height)
       // socket file, and an abstract socket is reached from the whole network namespace,
       // roots with a /tmp of their own included, where clients of the same display number
       // would land on it. Weston needs no network; the programs reach Xwayland through the
-      // socket file, and Weston reaches the server underneath through that one's. Numbers
-      // that servers outside answer only on their abstract socket are locked while it starts.
-      const std::vector<std::string> locks = lockShadowedNumbers();
+      // socket file, and Weston reaches the server underneath through that one's. Numbers are
+      // kept from servers outside meanwhile (HeldNumbers), which look at abstract sockets
+      // alone when started with -displayfd.
+      HeldNumbers held;
       try {
         startManager({"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
                       "--no-config", "--idle-time=0", "--width=" + std::to_string(width),
@@ -179,10 +207,11 @@ Desktop::Desktop(DesktopKind kind, int width, int height)
                      true);
         connectToXwayland();
       } catch (...) {
-        unlockNumbers(locks);
+        held.release();
         throw;
       }
-      unlockNumbers(locks);
+      // The abstract socket of Xwayland's number stays held for the desktop's life.
+      abstractHold_ = held.release(name_);
     }
   } catch (...) {
     stopManager();
@@ -193,6 +222,7 @@ Desktop::Desktop(DesktopKind kind, int width, int height)
 Desktop::~Desktop() {
   if (display_ != screen_.display()) closeConnection(display_);
   stopManager();
+  if (abstractHold_ >= 0) close(abstractHold_);
 }
 
 void Desktop::startManager(const std::vector<std::string> &argv, bool ownNetwork) {

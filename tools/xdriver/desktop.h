@@ -61,7 +61,8 @@ class Desktop {
   int managerStatus_ = 0;
   std::string name_;
   Display *display_ = nullptr;
-  Window output_ = 0;  // the compositor's output window on screen_
+  Window output_ = 0;      // the compositor's output window on screen_
+  int abstractHold_ = -1;  // Xwayland's number's abstract socket here, bound, not listened on
 };
 
 }  // namespace xdriver

@@ -204,6 +204,16 @@ bool socketFileAnswers(const std::string &number) {
   return answers;
 }
 
+// The pid an X server's lock file holds; -1 when there is none.
+pid_t lockHolder(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[16] = {};
+  const ssize_t size = read(fd, text, sizeof text - 1);
+  close(fd);
+  return size > 0 ? static_cast<pid_t>(std::atoi(text)) : -1;
+}
+
 // Starts an Xvfb on display `number`. Its pid once it accepts clients; -1 when it ended
 // instead, as when another server took the number first (its lock file in /tmp says so).
 pid_t startServer(const std::string &number, const std::string &screen) {
@@ -223,11 +233,14 @@ pid_t startServer(const std::string &number, const std::string &screen) {
     _exit(127);
   }
   if (pid < 0) throw std::runtime_error("xdriver: fork failed");
+  // Ready once the number's lock file names it and its socket answers; a server that lost the
+  // number to another ends by itself, while that other one's socket answers meanwhile.
+  const std::string lock = "/tmp/.X" + number + "-lock";
   int status = 0;
   bool ended = false;
   const bool answered = waitUntil([&] {
     ended = waitpid(pid, &status, WNOHANG) == pid;
-    return ended || socketFileAnswers(number);
+    return ended || (lockHolder(lock) == pid && socketFileAnswers(number));
   });
   if (ended) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
@@ -244,14 +257,34 @@ pid_t startServer(const std::string &number, const std::string &screen) {
 
 }  // namespace
 
+namespace {
+
+// The abstract socket address of display `number`, and its length.
+socklen_t abstractAddress(const std::string &number, sockaddr_un *address) {
+  *address = sockaddr_un{};
+  address->sun_family = AF_UNIX;
+  const std::string name = "/tmp/.X11-unix/X" + number;
+  std::memcpy(address->sun_path + 1, name.c_str(), name.size());  // a leading 0: abstract
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+}  // namespace
+
+int holdAbstractSocket(const std::string &number) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address;
+  const socklen_t size = abstractAddress(number, &address);
+  if (bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
 bool abstractSocketAnswers(const std::string &number) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string name = "/tmp/.X11-unix/X" + number;
-  std::memcpy(address.sun_path + 1, name.c_str(), name.size());  // a leading 0: abstract
-  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  sockaddr_un address;
+  const socklen_t size = abstractAddress(number, &address);
   const bool answers = connect(fd, reinterpret_cast<sockaddr *>(&address), size) == 0;
   close(fd);
   return answers;
@@ -266,7 +299,10 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     number = std::to_string(n);
     if (access(("/tmp/.X" + number + "-lock").c_str(), F_OK) == 0 || abstractSocketAnswers(number))
       continue;
+    abstractHold_ = holdAbstractSocket(number);
     pid_ = startServer(number, screen);
+    if (pid_ < 0 && abstractHold_ >= 0) close(abstractHold_);
+    if (pid_ < 0) abstractHold_ = -1;
   }
   if (pid_ < 0) throw std::runtime_error("xdriver: no free display number for Xvfb");
   name_ = ":" + number;
@@ -279,6 +315,7 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
 VirtualDisplay::~VirtualDisplay() {
   if (display_) closeConnection(display_);
   stopServer(pid_);
+  if (abstractHold_ >= 0) close(abstractHold_);
 }
 
 // ---------------------------------------------------------------------------------------------
