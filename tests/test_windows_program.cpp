@@ -72,11 +72,21 @@ std::string quoted(const std::string &word) {
   return out + "'";
 }
 
-// The program started as a console's command is under Windows: from a console program, with
-// no handles of its own (start /wait passes none and waits). `script` gives Wine's console a
-// terminal, whose screen comes back as text.
+// The Windows name of a file of this machine, on the drive Z: that Wine maps to /.
+std::string windowsPath(const std::string &path) {
+  std::string name = "Z:" + path;
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name.find(' ') == std::string::npos ? name : "\"" + name + "\"";
+}
+
+// The program started as a console's command is under Windows: typed at cmd's prompt, which
+// starts it with CreateProcess on cmd's own console and waits for it (it does with /c). `script`
+// gives Wine's console a terminal, whose screen comes back as text. Not with start /wait: that
+// goes through ShellExecuteEx, which asks for a new console, and under load Wine's start of the
+// program then failed once with "ShellExecuteEx failed: Internal error" (the ERROR_INTERNAL_ERROR
+// that Wine's CreateProcess returns when the new process ends before its start-up is done).
 Finished runFromConsole(const std::string &exe, const std::vector<std::string> &arguments) {
-  std::string command = quoted(wine()) + " start /wait /unix " + quoted(exe);
+  std::string command = quoted(wine()) + " cmd /c " + quoted(windowsPath(exe));
   for (const std::string &argument : arguments) command += " " + quoted(argument);
   return run({"/usr/bin/script", "--quiet", "--return", "--command", command, "/dev/null"});
 }
