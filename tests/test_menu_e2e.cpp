@@ -14,9 +14,16 @@ constexpr int kMenuAtX = 150, kMenuAtY = 100;  // where the right button is pres
 constexpr int kOnEntryX = 20, kOnEntryY = 12;  // a point of the only entry, in the menu
 constexpr int kOutsideX = 20, kOutsideY = 20;  // a point of the window away from the menu
 
-// "Quitter" as the menu's font draws it on this session's screen.
-xdriver::Image quitterInk(const ViewerSession &viewer) {
-  return menuTextInk(viewer.screen.name(), "Quitter", e2eEnvironment().menuFont);
+// "Quitter" as the menu's font draws it, drawn once on a bare server of its own: a window of
+// the test's on the session's display would take the keyboard focus from the program's, and in
+// a Wayland session nothing gives it back when that window goes, so the next key would reach
+// no one.
+xdriver::Image quitterInk() {
+  static const xdriver::Image ink = [] {
+    const xdriver::VirtualDisplay screen;
+    return menuTextInk(screen.name(), "Quitter", e2eEnvironment().menuFont);
+  }();
+  return ink;
 }
 
 // Presses the right button at (kMenuAtX, kMenuAtY) and holds it; returns the menu window that
@@ -58,7 +65,7 @@ xdriver::Image drawnMenu(
 TEST(QuitMenu, RightClickOpensItWithQuitterWhichEndsTheProgramWithStatusZero) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
-  const xdriver::Image quitter = quitterInk(viewer);
+  const xdriver::Image quitter = quitterInk();
   ASSERT_GT(quitter.width, 0);
 
   const Window menu = openMenu(viewer);
@@ -95,7 +102,7 @@ TEST(QuitMenu, DismissingItChangesNothing) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
   ASSERT_EQ(viewer.first.width, 300);
-  const xdriver::Image quitter = quitterInk(viewer);
+  const xdriver::Image quitter = quitterInk();
   ASSERT_GT(quitter.width, 0);
 
   // Clicks away from the menu, each closing it without choosing: one above and left of it, and
@@ -139,7 +146,7 @@ TEST(QuitMenu, DismissingItChangesNothing) {
 TEST(QuitMenu, PressMoveOntoQuitterAndReleaseEndsTheProgramWithStatusZero) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
-  const xdriver::Image quitter = quitterInk(viewer);
+  const xdriver::Image quitter = quitterInk();
   ASSERT_GT(quitter.width, 0);
 
   const Window menu = pressForMenu(viewer);
@@ -167,7 +174,7 @@ TEST(QuitMenu, ClickThenClickOnQuitterWithEitherButtonEndsTheProgram) {
     SCOPED_TRACE("the second click with button " + std::to_string(button));
     ViewerSession viewer;
     ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
-    const xdriver::Image quitter = quitterInk(viewer);
+    const xdriver::Image quitter = quitterInk();
     const Window menu = openMenu(viewer);
     ASSERT_NE(menu, 0u) << "no menu opened";
     ASSERT_GT(drawnMenu(viewer, menu, quitter).width, 0) << "the menu was never drawn";
@@ -189,7 +196,7 @@ TEST(QuitMenu, ClickThenClickOnQuitterWithEitherButtonEndsTheProgram) {
 TEST(QuitMenu, PressMoveAwayAndReleaseChoosesNothing) {
   ViewerSession viewer;
   ASSERT_NE(viewer.window, 0u) << viewer.program.errorOutput();
-  const xdriver::Image quitter = quitterInk(viewer);
+  const xdriver::Image quitter = quitterInk();
   const xdriver::Geometry window = xdriver::geometry(viewer.display(), viewer.window);
   const struct {
     int x, y;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -72,15 +73,6 @@ std::string quoted(const std::string &word) {
   return out + "'";
 }
 
-// The program started as a console's command is under Windows: from a console program, with
-// no handles of its own (start /wait passes none and waits). `script` gives Wine's console a
-// terminal, whose screen comes back as text.
-Finished runFromConsole(const std::string &exe, const std::vector<std::string> &arguments) {
-  std::string command = quoted(wine()) + " start /wait /unix " + quoted(exe);
-  for (const std::string &argument : arguments) command += " " + quoted(argument);
-  return run({"/usr/bin/script", "--quiet", "--return", "--command", command, "/dev/null"});
-}
-
 // The text a terminal shows for Wine's console output: its cursor moves forward become the
 // spaces they skip, its other control sequences and carriage returns go.
 std::string screenText(const std::string &terminal) {
@@ -106,6 +98,30 @@ std::string screenText(const std::string &terminal) {
 std::string without(std::string text, char gone) {
   text.erase(std::remove(text.begin(), text.end(), gone), text.end());
   return text;
+}
+
+// What Wine's start says when the program could not be started at all.
+constexpr const char *kNotStarted = "Application could not be started";
+// How many times the program is started from a console before that counts as the answer.
+constexpr int kConsoleStarts = 3;
+
+// The program started as a console's command is under Windows: from a console program, with
+// no handles of its own (start /wait passes none and waits). `script` gives Wine's console a
+// terminal, whose screen comes back as text. Under load Wine's CreateProcess, which start calls
+// for an .exe with a new console, once failed with ERROR_INTERNAL_ERROR (what it returns when
+// the new process ends before its start-up is done; start's message names ShellExecuteEx all
+// the same): the program never ran, so it is started again, a few times at most.
+Finished runFromConsole(const std::string &exe, const std::vector<std::string> &arguments) {
+  std::string command = quoted(wine()) + " start /wait /unix " + quoted(exe);
+  for (const std::string &argument : arguments) command += " " + quoted(argument);
+  Finished finished;
+  for (int start = 1; start <= kConsoleStarts; ++start) {
+    finished = run({"/usr/bin/script", "--quiet", "--return", "--command", command, "/dev/null"});
+    if (without(screenText(finished.output), '\n').find(kNotStarted) == std::string::npos) break;
+    std::fprintf(stderr, "Wine could not start %s from its console (start %d of %d): %s\n",
+                 exe.c_str(), start, kConsoleStarts, finished.output.c_str());
+  }
+  return finished;
 }
 
 // What the Linux program writes for `arguments` after freeglut's "freeglut (PROGRAM): ", or

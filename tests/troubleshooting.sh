@@ -12,8 +12,9 @@ build=$(realpath "$1")
 page=$2
 sources=$(realpath "$3")
 work=$(mktemp -d "${TMPDIR:-/tmp}/troubleshooting.XXXXXX")
-server=
+server='' holder=''
 cleanup() {
+  [[ -z $holder ]] || kill "$holder" 2>/dev/null
   [[ -n $server ]] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
   rm -rf "$work"
 }
@@ -35,20 +36,47 @@ expect_failure() {
   fi
 }
 
-# An Xvfb of its own, without GLX, on the display number it picks; its number is read with a
-# deadline.
+# Holds the abstract socket of display $1 (bound, never listened on) while this shell runs, so
+# that a server started with -displayfd, which takes no lock file and looks at abstract sockets
+# alone, passes the number by, while clients trying it are refused and go on to the socket
+# file. Sets holder to the holding process; none when the name is bound already (another root
+# holds the number so).
+hold_number() {
+  holder=$(perl -MSocket -e '
+    socket(my $s, AF_UNIX, SOCK_STREAM, 0) || exit;
+    bind($s, pack_sockaddr_un("\0/tmp/.X11-unix/X$ARGV[0]")) || exit;
+    defined(my $pid = fork()) || exit;
+    if ($pid) { print "$pid\n"; exit }
+    close STDOUT;
+    sleep 1 while kill 0, $ARGV[1];' "$1" "$$")
+}
+
+# An Xvfb of its own, as the tests start theirs: on its socket file in this /tmp alone (no port,
+# no abstract socket), on the first number with no lock file here and no other server on its
+# abstract socket; each wait has a deadline.
 start_server() {
-  rm -f "$work/number" && mkfifo "$work/number"
-  exec 3<>"$work/number"
-  Xvfb -displayfd 3 -nolisten tcp "$@" >/dev/null 2>&1 &
-  server=$!
-  local number
-  if ! read -r -t 30 number <&3; then
-    echo "troubleshooting: Xvfb $* gave no display number in 30 s" >&2
+  local number tries
+  for ((number = 0; number < 1000; ++number)); do
+    # (In /proc/net/unix a listening socket has the flags 00010000.)
+    if [[ -e /tmp/.X$number-lock ]] ||
+      awk -v name="@/tmp/.X11-unix/X$number" '$4 == "00010000" && $8 == name { found = 1 } END { exit !found }' /proc/net/unix; then
+      continue
+    fi
+    [[ -z ${holder:-} ]] || kill "$holder"
+    hold_number "$number"
+    Xvfb ":$number" -nolisten tcp -nolisten local "$@" >/dev/null 2>&1 &
+    server=$!
+    for ((tries = 0; tries < 300; ++tries)); do  # up to 30 s
+      [[ $(tr -d ' ' 2>/dev/null <"/tmp/.X$number-lock") == "$server" ]] &&
+        DISPLAY=:$number xdotool getdisplaygeometry >/dev/null 2>&1 && display=:$number && return
+      kill -0 "$server" 2>/dev/null || continue 2  # it lost the number to another server
+      sleep 0.1
+    done
+    echo "troubleshooting: Xvfb $* did not accept clients on :$number in 30 s" >&2
     exit 1
-  fi
-  exec 3>&-
-  display=:$number
+  done
+  echo "troubleshooting: Xvfb $* found no free display number" >&2
+  exit 1
 }
 
 expect_failure env -u DISPLAY ncubes
@@ -57,7 +85,7 @@ mkdir -p "$work/tree/build"
 ln -s "$build/ncubes" "$work/tree/build/ncubes"
 (cd "$work/tree" && expect_failure env -u DISPLAY build/ncubes)
 # Nothing listens on TCP port 6999 of this machine but an X server of display 999, which the
-# tests never start (they let Xvfb pick its number and listen on no port).
+# tests never start (their servers listen on no port).
 expect_failure ncubes -display 127.0.0.1:999
 start_server -extension GLX -screen 0 320x240x24
 expect_failure env DISPLAY="$display" ncubes

@@ -2,7 +2,8 @@
 // (the DevTools protocol in Chromium, WebDriver BiDi in Firefox, both through puppeteer-core),
 // for the web tests (test-web.mjs) and the benchmark (bench-web.mjs).
 import {spawn} from 'node:child_process';
-import {accessSync, constants, mkdtempSync, rmSync} from 'node:fs';
+import {accessSync, constants, existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {createConnection} from 'node:net';
 import {createRequire} from 'node:module';
 import {availableParallelism, loadavg, tmpdir} from 'node:os';
 import {delimiter, isAbsolute, join, resolve} from 'node:path';
@@ -78,26 +79,66 @@ export const kBrowsers = {
   },
 };
 
-// An X server of its own (Xvfb, which picks a free display number and says which):
-// {display: ':N', stop()}.
-export async function startXvfb() {
-  const server = spawn(findProgram('Xvfb'), ['-displayfd', '3', '-screen', '0', '1280x1024x24',
-                                             '-nolisten', 'tcp'],
-                       {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
+// Whether something accepts connections on the socket at `path`.
+function socketAnswers(path) {
+  return new Promise((resolve) => {
+    const socket = createConnection({path});
+    socket.on('connect', () => { socket.destroy(); resolve(true); });
+    socket.on('error', () => resolve(false));
+  });
+}
+
+// Starts an Xvfb on display `number`: the server once it accepts clients, or null when it ended
+// first, as when another server took the number (its lock file in /tmp says so).
+async function startServer(number) {
+  // On its socket file in this /tmp alone, as the tests' servers (tools/xdriver): no port, no
+  // abstract socket, which the whole network namespace shares. With a number given it takes
+  // the number's lock file, which -displayfd would skip.
+  const server = spawn(findProgram('Xvfb'), [`:${number}`, '-screen', '0', '1280x1024x24',
+                                             '-nolisten', 'tcp', '-nolisten', 'local'],
+                       {stdio: ['ignore', 'ignore', 'pipe']});
   let errors = '';
   server.stderr.on('data', (data) => { errors += data; });
-  const number = await new Promise((resolve, reject) => {
-    let text = '';
-    const timer = setTimeout(() => reject(new Error(`Xvfb gave no display: ${errors}`)), kDeadline);
-    server.stdio[3].on('data', (data) => {
-      text += data;
-      if (text.includes('\n')) {
-        clearTimeout(timer);
-        resolve(text.trim());
-      }
-    });
-    server.on('exit', () => reject(new Error(`Xvfb ended: ${errors}`)));
-  });
+  const ended = new Promise((resolve) => server.on('exit', () => resolve('ended')));
+  // Ready once the number's lock file names it and its socket answers: one that lost the
+  // number to another server ends by itself, while that one's socket answers meanwhile.
+  const lock = `/tmp/.X${number}-lock`;
+  const ours = () => {
+    try {
+      return Number(readFileSync(lock, 'utf8').trim()) === server.pid;
+    } catch {
+      return false;
+    }
+  };
+  const ready = (async () => {
+    const deadline = Date.now() + kDeadline;
+    while (Date.now() < deadline && server.exitCode === null && server.signalCode === null) {
+      if (ours() && await socketAnswers(`/tmp/.X11-unix/X${number}`)) return true;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    return false;
+  })();
+  const how = await Promise.race([ended, ready]);
+  if (how === 'ended') return null;
+  if (!how) {
+    server.kill('SIGKILL');
+    throw new Error(`Xvfb did not accept clients on :${number}: ${errors}`);
+  }
+  return server;
+}
+
+// An X server of its own, on the first number with no lock file in this /tmp that no other
+// server answers on its abstract socket (which clients try first): {display: ':N', stop()}.
+export async function startXvfb() {
+  let server = null;
+  let number = 0;
+  for (; number < 1000 && !server; number += server ? 0 : 1) {
+    const abstract = readFileSync('/proc/net/unix', 'utf8').split('\n')
+        .map((line) => line.trim().split(/\s+/))  // a listening socket's flags are 00010000
+        .some((fields) => fields[3] === '00010000' && fields[7] === `@/tmp/.X11-unix/X${number}`);
+    if (!existsSync(`/tmp/.X${number}-lock`) && !abstract) server = await startServer(number);
+  }
+  if (!server) throw new Error('Xvfb found no free display number');
   // Not left behind when this process ends without stopping it (a failure, a signal).
   const orphan = () => server.kill('SIGTERM');
   process.on('exit', orphan);

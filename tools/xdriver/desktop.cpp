@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -17,10 +18,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace xdriver {
 
@@ -30,6 +34,10 @@ namespace {
 constexpr const char *kXwaylandListening = "xserver listening on display :";
 // The title of Weston's output window on the X server underneath (the X11 backend names it).
 constexpr const char *kWestonOutputTitle = "Weston Compositor - screen0";
+// Display numbers looked at, from 0 up, for ones that other servers answer.
+constexpr int kDisplayNumbers = 1000;
+// Free display numbers whose abstract sockets are held while Weston takes one of them.
+constexpr size_t kHeldNumbers = 8;
 // How long a pointer motion of the compositor's seat may take to reach Xwayland.
 constexpr double kSeatPatience = 5.0;
 // How long one try of the compositor's placement waits for the seat's motion to arrive.
@@ -83,6 +91,76 @@ Window inputFocus(Display *display) {
   return focus;
 }
 
+// Writes `text` to the file at `path` with one write, as /proc's id maps want.
+bool writeOnce(const char *path, const std::string &text) {
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  return written;
+}
+
+// Moves the calling process into a network namespace of its own: as root directly, otherwise
+// inside a user namespace of its own where it keeps its user and group ids. Only for a child
+// between fork and exec (a user namespace wants a process of one thread).
+bool leaveNetwork() {
+  if (unshare(CLONE_NEWNET) == 0) return true;
+  const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+  return unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0 && writeOnce("/proc/self/setgroups", "deny") &&
+         writeOnce("/proc/self/uid_map", uid + " " + uid + " 1") &&
+         writeOnce("/proc/self/gid_map", gid + " " + gid + " 1");
+}
+
+// Makes the lock file of display `number` as an X server does, naming this process; false
+// when it exists already.
+bool lockNumber(const std::string &lock) {
+  const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+  if (fd < 0) return false;
+  char pid[16];
+  const int size = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+  const bool written = write(fd, pid, static_cast<size_t>(size)) == size;
+  close(fd);
+  if (!written) unlink(lock.c_str());
+  return written;
+}
+
+// Display numbers kept from others while Weston, which takes the first number without a lock
+// file here, starts: the abstract sockets of the first kHeldNumbers numbers without one are
+// held (holdAbstractSocket), and the numbers before them that another server answers on its
+// abstract socket (one started with -displayfd takes no lock file) get a lock file naming this
+// process, which Weston passes by.
+struct HeldNumbers {
+  std::map<std::string, int> sockets;  // by number; -1 where the name was bound already
+  std::vector<std::string> locks;
+
+  HeldNumbers() {
+    for (int n = 0; n < kDisplayNumbers && sockets.size() < kHeldNumbers; ++n) {
+      const std::string number = std::to_string(n);
+      const std::string lock = "/tmp/.X" + number + "-lock";
+      if (access(lock.c_str(), F_OK) == 0) continue;
+      if (abstractSocketAnswers(number)) {
+        if (lockNumber(lock)) locks.push_back(lock);
+        continue;
+      }
+      sockets[number] = holdAbstractSocket(number);
+    }
+  }
+  // Gives up the lock files and every socket but the one of `kept` (":N"), which it returns.
+  int release(const std::string &kept = "") {
+    for (const std::string &lock : locks) unlink(lock.c_str());
+    locks.clear();
+    int held = -1;
+    for (const auto &[number, fd] : sockets) {
+      if (":" + number == kept)
+        held = fd;
+      else if (fd >= 0)
+        close(fd);
+    }
+    sockets.clear();
+    return held;
+  }
+};
+
 void fakeMotion(Display *display, int x, int y) {
   XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
   XSync(display, False);
@@ -114,10 +192,26 @@ Desktop::Desktop(DesktopKind kind, int width, int height)
     } else {
       // The X11 backend, the only one with a seat that takes input here; no weston.ini, no idle
       // blanking.
-      startManager({"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
-                    "--no-config", "--idle-time=0", "--width=" + std::to_string(width),
-                    "--height=" + std::to_string(height)});
-      connectToXwayland();
+      // Its own network namespace: Weston gives its Xwayland an abstract socket besides the
+      // socket file, and an abstract socket is reached from the whole network namespace,
+      // roots with a /tmp of their own included, where clients of the same display number
+      // would land on it. Weston needs no network; the programs reach Xwayland through the
+      // socket file, and Weston reaches the server underneath through that one's. Numbers are
+      // kept from servers outside meanwhile (HeldNumbers), which look at abstract sockets
+      // alone when started with -displayfd.
+      HeldNumbers held;
+      try {
+        startManager({"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                      "--no-config", "--idle-time=0", "--width=" + std::to_string(width),
+                      "--height=" + std::to_string(height)},
+                     true);
+        connectToXwayland();
+      } catch (...) {
+        held.release();
+        throw;
+      }
+      // The abstract socket of Xwayland's number stays held for the desktop's life.
+      abstractHold_ = held.release(name_);
     }
   } catch (...) {
     stopManager();
@@ -128,9 +222,10 @@ Desktop::Desktop(DesktopKind kind, int width, int height)
 Desktop::~Desktop() {
   if (display_ != screen_.display()) closeConnection(display_);
   stopManager();
+  if (abstractHold_ >= 0) close(abstractHold_);
 }
 
-void Desktop::startManager(const std::vector<std::string> &argv) {
+void Desktop::startManager(const std::vector<std::string> &argv, bool ownNetwork) {
   const std::string logPath = directory_ + "/log";
   const std::string displayName = screen_.name();
   manager_ = fork();
@@ -148,6 +243,13 @@ void Desktop::startManager(const std::vector<std::string> &argv) {
     setenv("XDG_RUNTIME_DIR", directory_.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("WAYLAND_SOCKET");
+    if (ownNetwork && !leaveNetwork()) {
+      std::fprintf(stderr,
+                   "xdriver: no network namespace of its own for %s (%s): it needs root "
+                   "or user namespaces\n",
+                   argv[0].c_str(), std::strerror(errno));
+      _exit(127);
+    }
     std::vector<char *> args(argv.size() + 1, nullptr);
     std::transform(argv.begin(), argv.end(), args.begin(),
                    [](const std::string &a) { return const_cast<char *>(a.c_str()); });
@@ -214,6 +316,11 @@ void Desktop::connectToXwayland() {
   if (!listening || managerEnded())
     throw std::runtime_error("xdriver: weston did not start its X server\n" + log());
   name_ = ":" + number;
+  // Weston, in a network namespace of its own, took a number free in this /tmp; a server
+  // outside that answers the number on its abstract socket here would get its clients.
+  if (abstractSocketAnswers(number))
+    throw std::runtime_error("xdriver: another server answers " + name_ +
+                             " on its abstract socket, where Xwayland's clients would go");
   // Weston starts Xwayland for the first client and stops it after the last: the driver's own
   // connection keeps it for the desktop's life.
   Display *xwayland = nullptr;

@@ -44,7 +44,9 @@ class Desktop {
   std::string log() const;
 
  private:
-  void startManager(const std::vector<std::string> &argv);
+  // Starts the window manager or compositor; `ownNetwork` gives it a network namespace of its
+  // own.
+  void startManager(const std::vector<std::string> &argv, bool ownNetwork = false);
   bool managerEnded();
   void waitForOpenbox();
   void connectToXwayland();
@@ -59,7 +61,8 @@ class Desktop {
   int managerStatus_ = 0;
   std::string name_;
   Display *display_ = nullptr;
-  Window output_ = 0;  // the compositor's output window on screen_
+  Window output_ = 0;      // the compositor's output window on screen_
+  int abstractHold_ = -1;  // Xwayland's number's abstract socket here, bound, not listened on
 };
 
 }  // namespace xdriver

@@ -9,9 +9,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace xdriver {
 
@@ -81,23 +83,6 @@ bool waitUntilSettled(Display *display, double seconds) {
   lastWaitFailure() = "the program never settled: " + why;
   std::fprintf(stderr, "xdriver: %s\n", lastWaitFailure().c_str());
   return false;
-}
-
-// Reads one line from fd, waiting at most until the deadline.
-std::string readLine(int fd, Clock::time_point deadline) {
-  std::string line;
-  while (Clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
-    char c;
-    const ssize_t n = read(fd, &c, 1);
-    if (n <= 0) break;
-    if (c == '\n') return line;
-    line += c;
-  }
-  return line;
 }
 
 void redirectToDevNull(int fd) {
@@ -192,36 +177,134 @@ bool waitUntil(const std::function<bool()> &ready, double seconds) {
 // ---------------------------------------------------------------------------------------------
 // Virtual display
 
-VirtualDisplay::VirtualDisplay(int width, int height) {
-  int ready[2];
-  if (pipe(ready) != 0) throw std::runtime_error("xdriver: pipe failed");
-  fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const std::string fd = std::to_string(ready[1]);
+namespace {
 
-  pid_ = fork();
-  if (pid_ == 0) {
+// Display numbers tried, from 0 up, for a virtual display.
+constexpr int kDisplayNumbers = 1000;
+
+void stopServer(pid_t pid) {
+  kill(pid, SIGTERM);
+  int status;
+  if (!waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5.0)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+}
+
+// Whether a server accepts connections on the socket file of display `number` in this /tmp.
+bool socketFileAnswers(const std::string &number) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = "/tmp/.X11-unix/X" + number;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const bool answers = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+  close(fd);
+  return answers;
+}
+
+// The pid an X server's lock file holds; -1 when there is none.
+pid_t lockHolder(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[16] = {};
+  const ssize_t size = read(fd, text, sizeof text - 1);
+  close(fd);
+  return size > 0 ? static_cast<pid_t>(std::atoi(text)) : -1;
+}
+
+// Starts an Xvfb on display `number`. Its pid once it accepts clients; -1 when it ended
+// instead, as when another server took the number first (its lock file in /tmp says so).
+pid_t startServer(const std::string &number, const std::string &screen) {
+  const std::string display = ":" + number;
+  const pid_t pid = fork();
+  if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive the test that started it
     redirectToDevNull(STDIN_FILENO);
     redirectToDevNull(STDOUT_FILENO);
     redirectToDevNull(STDERR_FILENO);
-    // -displayfd: the server picks a free display number and writes it when it accepts clients.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-           "tcp", "-noreset", static_cast<char *>(nullptr));
+    // It listens on its socket file in this /tmp alone: no port, and no abstract socket, which
+    // the whole network namespace shares, so that neither a root with a /tmp of its own beside
+    // this one nor anything else reaches it. The number is given (with -displayfd the server
+    // would take no lock file, which alone keeps two servers of one /tmp apart then).
+    execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+           "-nolisten", "local", "-noreset", static_cast<char *>(nullptr));
     _exit(127);
   }
-  close(ready[1]);
-  if (pid_ < 0) {
-    close(ready[0]);
-    throw std::runtime_error("xdriver: fork failed");
+  if (pid < 0) throw std::runtime_error("xdriver: fork failed");
+  // Ready once the number's lock file names it and its socket answers; a server that lost the
+  // number to another ends by itself, while that other one's socket answers meanwhile.
+  const std::string lock = "/tmp/.X" + number + "-lock";
+  int status = 0;
+  bool ended = false;
+  const bool answered = waitUntil([&] {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    return ended || (lockHolder(lock) == pid && socketFileAnswers(number));
+  });
+  if (ended) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+      throw std::runtime_error("xdriver: Xvfb did not start (is it installed?)");
+    return -1;
   }
-  const std::string number = readLine(ready[0], deadlineAfter(kPatience));
-  close(ready[0]);
-  if (number.empty()) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    throw std::runtime_error("xdriver: Xvfb did not start (is it installed?)");
+  if (!answered) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    throw std::runtime_error("xdriver: Xvfb did not accept clients on " + display);
   }
+  return pid;
+}
+
+}  // namespace
+
+namespace {
+
+// The abstract socket address of display `number`, and its length.
+socklen_t abstractAddress(const std::string &number, sockaddr_un *address) {
+  *address = sockaddr_un{};
+  address->sun_family = AF_UNIX;
+  const std::string name = "/tmp/.X11-unix/X" + number;
+  std::memcpy(address->sun_path + 1, name.c_str(), name.size());  // a leading 0: abstract
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+}  // namespace
+
+int holdAbstractSocket(const std::string &number) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address;
+  const socklen_t size = abstractAddress(number, &address);
+  if (bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+bool abstractSocketAnswers(const std::string &number) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address;
+  const socklen_t size = abstractAddress(number, &address);
+  const bool answers = connect(fd, reinterpret_cast<sockaddr *>(&address), size) == 0;
+  close(fd);
+  return answers;
+}
+
+VirtualDisplay::VirtualDisplay(int width, int height) {
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  // The first number that neither a lock file in this /tmp nor a server on its abstract socket
+  // holds; the lock file Xvfb then takes decides between servers that start at once.
+  std::string number;
+  for (int n = 0; n < kDisplayNumbers && pid_ < 0; ++n) {
+    number = std::to_string(n);
+    if (access(("/tmp/.X" + number + "-lock").c_str(), F_OK) == 0 || abstractSocketAnswers(number))
+      continue;
+    abstractHold_ = holdAbstractSocket(number);
+    pid_ = startServer(number, screen);
+    if (pid_ < 0 && abstractHold_ >= 0) close(abstractHold_);
+    if (pid_ < 0) abstractHold_ = -1;
+  }
+  if (pid_ < 0) throw std::runtime_error("xdriver: no free display number for Xvfb");
   name_ = ":" + number;
   XSetErrorHandler(ignoreXError);
   waitUntil([&] { return (display_ = XOpenDisplay(name_.c_str())) != nullptr; });
@@ -231,12 +314,8 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
 
 VirtualDisplay::~VirtualDisplay() {
   if (display_) closeConnection(display_);
-  kill(pid_, SIGTERM);
-  int status;
-  if (!waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 5.0)) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
-  }
+  stopServer(pid_);
+  if (abstractHold_ >= 0) close(abstractHold_);
 }
 
 // ---------------------------------------------------------------------------------------------

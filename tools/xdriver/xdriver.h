@@ -71,7 +71,19 @@ bool savePng(const Image &image, const std::string &path);
 // says why.
 bool loadPng(const std::string &path, Image *image, std::string *error = nullptr);
 
-// An Xvfb server on a display number it picks itself; stopped when this object goes.
+// Whether a server answers on the abstract socket of display `number` ("N"): one socket for the
+// whole network namespace, whatever each process's /tmp holds. Clients try it before the
+// socket file in /tmp, so a number answered there is another server's for them.
+bool abstractSocketAnswers(const std::string &number);
+
+// Binds the abstract socket of display `number` without listening on it, so that a server
+// started with -displayfd, which takes no lock file and looks at abstract sockets alone,
+// passes the number by, while clients trying it are refused and go on to the socket file.
+// The descriptor, or -1 when the name is bound already (another root holds the number so).
+int holdAbstractSocket(const std::string &number);
+
+// An Xvfb server on a display number it picks itself, reached only through its socket file in
+// this /tmp; stopped when this object goes.
 class VirtualDisplay {
  public:
   explicit VirtualDisplay(int width = 640, int height = 480);
@@ -84,6 +96,7 @@ class VirtualDisplay {
 
  private:
   pid_t pid_ = -1;
+  int abstractHold_ = -1;  // the number's abstract socket, bound but not listened on
   std::string name_;
   Display *display_ = nullptr;
 };
