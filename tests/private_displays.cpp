@@ -38,7 +38,8 @@ int main(int argc, char **argv) {
                       reinterpret_cast<const unsigned char *>(mark.c_str()),
                       static_cast<int>(mark.size()));
       XSync(display, False);
-      std::cout << desktops.back()->name() << std::endl;
+      // The test reads each name as it comes, while this process waits for its stop.
+      std::cout << desktops.back()->name() << '\n' << std::flush;
     }
     int signal = 0;
     sigwait(&stop, &signal);
