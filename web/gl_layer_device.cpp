@@ -164,18 +164,24 @@ extern "C" {
 void webContextLost(int lost);
 }
 
+// Writes WebGL's log of a shader or program whose `status` (compile or link) failed.
+void sayWhenFailed(GLuint object, GLenum status, void (*get)(GLuint, GLenum, GLint *),
+                   void (*getLog)(GLuint, GLsizei, GLsizei *, GLchar *), const char *what) {
+  GLint ok = 0;
+  get(object, status, &ok);
+  if (ok) return;
+  char log[1024] = "";
+  getLog(object, sizeof log, nullptr, log);
+  std::fprintf(stderr, "%s: %s\n", what, log);
+}
+
 GLuint compile(GLuint program, GLenum type, const char *defines, const char *source) {
   const GLuint shader = emscripten_glCreateShader(type);
   const char *sources[2] = {defines, source};
   emscripten_glShaderSource(shader, 2, sources, nullptr);
   emscripten_glCompileShader(shader);
-  GLint ok = 0;
-  emscripten_glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = "";
-    emscripten_glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    std::fprintf(stderr, "the GL layer's shader did not compile: %s\n", log);
-  }
+  sayWhenFailed(shader, GL_COMPILE_STATUS, emscripten_glGetShaderiv, emscripten_glGetShaderInfoLog,
+                "the GL layer's shader did not compile");
   emscripten_glAttachShader(program, shader);
   return shader;
 }
@@ -189,13 +195,8 @@ void makeProgram(int index) {
                          "a_model0",   "a_model1", "a_model2", "a_model3"};
   for (GLuint i = 0; i < 8; ++i) emscripten_glBindAttribLocation(program, i, names[i]);
   emscripten_glLinkProgram(program);
-  GLint ok = 0;
-  emscripten_glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = "";
-    emscripten_glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    std::fprintf(stderr, "the GL layer's shaders did not link: %s\n", log);
-  }
+  sayWhenFailed(program, GL_LINK_STATUS, emscripten_glGetProgramiv, emscripten_glGetProgramInfoLog,
+                "the GL layer's shaders did not link");
   emscripten_glUseProgram(program);
   const auto at = [program](const char *name) {
     return emscripten_glGetUniformLocation(program, name);

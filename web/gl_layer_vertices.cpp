@@ -12,6 +12,7 @@ struct Primitive {
   bool open = false;  // between glBegin and glEnd
   GLenum mode = GL_LINES;
   std::vector<gl_layer::Vertex> vertices;
+  std::vector<gl_layer::Vertex> joined;  // strips, loops and quads as lines and triangles
 };
 
 struct Current {
@@ -22,14 +23,21 @@ struct Current {
 Primitive primitive;
 Current current;
 
-// The vertices the primitive's mode joins, as lines or triangles.
+// The vertices the primitive's mode joins, as lines or triangles. Lines and triangles go to the
+// batch as given; the others are joined in a buffer kept from frame to frame, so that a frame
+// allocates nothing once it has been drawn.
 void emit() {
   const std::vector<gl_layer::Vertex> &v = primitive.vertices;
   const int n = static_cast<int>(v.size());
-  std::vector<gl_layer::Vertex> out;
-  gl_layer::Batch kind = gl_layer::Batch::Lines;
+  std::vector<gl_layer::Vertex> &out = primitive.joined;
+  out.clear();
   switch (primitive.mode) {
-    case GL_LINES: out.assign(v.begin(), v.begin() + n / 2 * 2); break;
+    case GL_LINES:
+      if (n >= 2) gl_layer::addVertices(gl_layer::Batch::Lines, v.data(), n / 2 * 2);
+      return;
+    case GL_TRIANGLES:
+      if (n >= 3) gl_layer::addVertices(gl_layer::Batch::Triangles, v.data(), n / 3 * 3);
+      return;
     case GL_LINE_STRIP:
     case GL_LINE_LOOP:
       for (int i = 0; i + 1 < n; ++i) {
@@ -40,22 +48,20 @@ void emit() {
         out.push_back(v[n - 1]);
         out.push_back(v[0]);
       }
-      break;
-    case GL_TRIANGLES:
-      kind = gl_layer::Batch::Triangles;
-      out.assign(v.begin(), v.begin() + n / 3 * 3);
-      break;
+      if (!out.empty())
+        gl_layer::addVertices(gl_layer::Batch::Lines, out.data(), static_cast<int>(out.size()));
+      return;
     case GL_QUADS: {
-      kind = gl_layer::Batch::Triangles;
       constexpr int kSplit[6] = {0, 1, 2, 0, 2, 3};
       for (int i = 0; i + 3 < n; i += 4)
         std::transform(std::begin(kSplit), std::end(kSplit), std::back_inserter(out),
                        [i](int corner) { return primitive.vertices[i + corner]; });
-      break;
+      if (!out.empty())
+        gl_layer::addVertices(gl_layer::Batch::Triangles, out.data(), static_cast<int>(out.size()));
+      return;
     }
     default: return;  // the other modes are not offered: they draw nothing
   }
-  if (!out.empty()) gl_layer::addVertices(kind, out.data(), static_cast<int>(out.size()));
 }
 
 }  // namespace

@@ -248,6 +248,19 @@ export async function openPage(session, path, {touch = false} = {}) {
   return {page, problems};
 }
 
+// The page's menu entry, as a person's assistive technology finds it.
+export const kQuitter = '::-p-aria([name="Quitter"][role="menuitem"])';
+
+// Opens the menu with a finger held on the middle of a 300 x 200 picture until the menu shows,
+// then lifted where it touched (which chooses nothing); returns the entry.
+export async function longPressMenu(page) {
+  const [x, y] = await canvasOrigin(page);
+  const finger = await page.touchscreen.touchStart(x + 150, y + 100);
+  const entry = await page.waitForSelector(kQuitter, {visible: true, timeout: kDeadline});
+  await finger.end();
+  return entry;
+}
+
 // The canvas's top-left corner in the page, in CSS pixels. It may lie at a fraction of a pixel
 // (the page's text above it sets its top); mouse events then carry whole page pixels, touches
 // fractions, and the page rounds either to the nearest canvas pixel.

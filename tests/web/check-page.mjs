@@ -78,7 +78,6 @@ const kKeyButtons = [
   ['Ctrl + Right', 'Right', ['ctrl']], ['Ctrl + Left', 'Left', ['ctrl']],
   ['Ctrl + Down', 'Down', ['ctrl']], ['Ctrl + Page Up', 'Page_Up', ['ctrl']],
 ];
-const kQuitter = '::-p-aria([name="Quitter"][role="menuitem"])';  // the menu's entry
 const kLeastTarget = 44;  // CSS pixels each way of a touch target, at the least
 
 // The elements of the page that reach past `width` (CSS pixels from the left).
@@ -199,14 +198,15 @@ export function pageChecks(check) {
       // The menu shows there, at the pointer, and a click away closes it.
       const [x, y] = await web.canvasOrigin(page);
       await page.mouse.click(x + 150, y + 100, {button: 'right'});
-      const entry = await page.waitForSelector(kQuitter, {visible: true, timeout: web.kDeadline});
+      const entry = await page.waitForSelector(web.kQuitter,
+                                               {visible: true, timeout: web.kDeadline});
       const box = await entry.boundingBox();
       check(await entry.evaluate((e) => document.fullscreenElement.contains(e)),
             'in full screen the menu is not on the screen');
       check(Math.abs(box.x - (x + 150)) < 5 && Math.abs(box.y - (y + 100)) < 5,
             `the menu's entry is at ${box.x}, ${box.y}, the pointer at ${x + 150}, ${y + 100}`);
       await page.mouse.click(x + 20, y + 20);
-      await page.waitForSelector(kQuitter, {hidden: true, timeout: web.kDeadline});
+      await page.waitForSelector(web.kQuitter, {hidden: true, timeout: web.kDeadline});
       await click(page, '#fullscreen');
       await web.waitInPage(page, 'full screen left', () => document.fullscreenElement === null);
       await canvasComesTo(page, 'after full screen', [300, 200]);
@@ -286,12 +286,7 @@ export function pageChecks(check) {
       check(!failures.length, failures.join('\n'));
       await touched.bringToFront();
       // The menu, by a long press on the picture.
-      const [x, y] = await web.canvasOrigin(touched);
-      const finger = await touched.touchscreen.touchStart(x + 150, y + 100);
-      const entry = await touched.waitForSelector(kQuitter,
-                                                  {visible: true, timeout: web.kDeadline});
-      await finger.end();
-      const box = await entry.boundingBox();
+      const box = await (await web.longPressMenu(touched)).boundingBox();
       console.log(`the menu's entry: ${box.width} x ${box.height}`);
       check(box.width >= kLeastTarget && box.height >= kLeastTarget,
             `the menu's entry is ${box.width} x ${box.height}`);

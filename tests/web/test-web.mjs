@@ -23,8 +23,7 @@ import * as table from './table.mjs';
 const kSource = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const kPictures = join(kSource, 'tests', 'pictures');
 const kEnded = 'n cubes has ended. Reload the page to start it again.';
-// The pop-up menu's one entry, by what it is to a screen reader: a menu item named Quitter.
-const kQuitter = '::-p-aria([name="Quitter"][role="menuitem"])';
+const kQuitter = web.kQuitter;
 
 function options(argv) {
   const out = {measure: false};
@@ -317,12 +316,7 @@ const checks = {
     }
     // A long press opens the menu, whose entry a tap then chooses.
     const page = await run.open({touch: true});
-    const [x, y] = await web.canvasOrigin(page);
-    const finger = await page.touchscreen.touchStart(x + 150, y + 100);
-    const handle = await page.waitForSelector(kQuitter,
-                                              {visible: true, timeout: web.kDeadline});
-    await finger.end();
-    const box = await handle.boundingBox();
+    const box = await (await web.longPressMenu(page)).boundingBox();
     await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
     await ended(page, 'after a long press and a tap on Quitter');
     await page.close();
